@@ -73,7 +73,12 @@ bool stream_toks(std::string_view text, std::string_view start, std::string_view
     std::string_view rest = text.substr(open + start.size());
     size_t close = rest.find(end);
     if (close == std::string_view::npos) return false;
-    actontokens("[" + withoutlinefeeds(rest.substr(0, close)) + "]");
+    // Built piece by piece: g++ 12 takes "[" + text + "]" at -O3 for an
+    // overlapping copy (-Wrestrict).
+    std::string wrapped(1, '[');
+    wrapped += withoutlinefeeds(rest.substr(0, close));
+    wrapped.push_back(']');
+    actontokens(wrapped);
     text = rest.substr(close + end.size());
   }
 }

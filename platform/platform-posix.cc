@@ -134,7 +134,7 @@ HostPath tohostform(std::string_view p) {
     p.remove_prefix(2);
   }
   std::string r = slashes(p);
-  if (r.empty()) r = ".";
+  if (r.empty()) r.push_back('.');
   return {true, r};
 }
 
@@ -238,7 +238,7 @@ std::string resolve(const std::string& p) {
   }
   // A final "/" stays as written.
   if (done.size() > 1 && p.back() != '/') done.pop_back();
-  if (done.empty()) done = ".";
+  if (done.empty()) done.push_back('.');
   return done;
 }
 

@@ -41,8 +41,11 @@ findtool() {
 wine=$(findtool wine wine64) || skip "wine not found"
 wineserver=$(findtool wineserver wineserver64) || skip "wineserver not found"
 
-gen=()
-command -v ninja >/dev/null && gen=(-G Ninja)
+# Ninja for a new build folder when it is installed; an existing folder keeps
+# the generator it was made with.
+gen() {
+  if [[ ! -f "$1/CMakeCache.txt" ]] && command -v ninja >/dev/null; then echo "-GNinja"; fi
+}
 
 # A private Wine prefix, so that no user setting changes the results and
 # nothing outside a temporary folder is written.
@@ -67,8 +70,8 @@ trap cleanup EXIT
 trap "exit 130" INT TERM
 
 echo "== Windows cross build in $winbuild"
-cmake -S . -B "$winbuild" "${gen[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WINE="$wine" >/dev/null
+cmake -S . -B "$winbuild" $(gen "$winbuild") -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WINE="$wine" -DQS_WERROR=ON >/dev/null
 cmake --build "$winbuild" -j"$jobs"
 
 echo "== starting Wine (prefix $WINEPREFIX)"
@@ -88,7 +91,7 @@ if [[ -f "$native" && -x "$native" ]]; then
 else
   # The native build folder: configured when new, and e2e_tests brought up
   # to date (nothing to do after scripts/test.sh has built it).
-  [[ -f "$native/CMakeCache.txt" ]] || cmake -S . -B "$native" "${gen[@]}" >/dev/null
+  [[ -f "$native/CMakeCache.txt" ]] || cmake -S . -B "$native" $(gen "$native") -DQS_WERROR=ON >/dev/null
   cmake --build "$native" -j"$jobs" --target e2e_tests
   e2e=$native/tests/e2e_tests
 fi
