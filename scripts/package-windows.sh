@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Makes the zip for Windows users: quernstow.exe (built with MinGW-w64 and
-# linked statically, so it runs alone), the folders projs and build, the
-# folders curl and pandoc with a note on the program each one expects, and
-# the example site when the tree has one (its project file beside the
-# program, its sources under projs).
+# Makes the zip for Windows users: the installation of the MinGW-w64 build
+# (cmake --install): quernstow.exe, linked statically so that it runs alone,
+# the folders projs, build and cache, the folders curl and pandoc with a note
+# on the program each one expects, the user guide and the example site.
 #
 # Usage: scripts/package-windows.sh [WINBUILD [DIST]]
 #   WINBUILD  folder of the cross build (default out-win; configured when new)
@@ -43,40 +42,13 @@ dist=$(cd "$dist" && pwd)
 stage=$(mktemp -d "${TMPDIR:-/tmp}/qs-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 top=$stage/quernstow
-mkdir -p "$top/projs" "$top/build" "$top/curl" "$top/pandoc"
 
-x86_64-w64-mingw32-strip -o "$top/quernstow.exe" "$winbuild/quernstow.exe"
-
-# Notes for Windows readers: CR LF line ends.
-note() { sed 's/$/\r/' >"$1"; }
-note "$top/curl/README.txt" <<'EOF'
-Put curl.exe here: this folder, curl\curl.exe beside quernstow.exe.
-
-Quernstow runs it to fetch project files and page fragments given as
-https:// addresses. A build for Windows is at https://curl.se/windows/
-(Windows 10 and later also ship one as C:\Windows\System32\curl.exe,
-which can be copied here).
-EOF
-note "$top/pandoc/README.txt" <<'EOF'
-Put pandoc.exe here: this folder, pandoc\pandoc.exe beside quernstow.exe.
-
-Quernstow runs it to turn Markdown fragments (.md) into HTML. Windows
-builds are at https://pandoc.org/installing.html (take pandoc.exe out of
-the zip file offered there).
-EOF
-
-# The example site, when present, laid out as an installation holds it: its
-# project files (example/*.txt) beside quernstow.exe and its source folders
-# (example/<root>/) under projs, so that "quernstow example.txt" builds it.
-if [[ -d example ]]; then
-  for entry in example/*; do
-    if [[ -d "$entry" ]]; then
-      cp -R "$entry" "$top/projs/"
-    elif [[ "$entry" == *.txt && "$(basename "$entry")" != CMakeLists.txt ]]; then
-      cp "$entry" "$top/"
-    fi
-  done
-fi
+# The installation of the cross build: quernstow.exe, projs, build, cache,
+# curl and pandoc with a note on the program each one expects, the guide in
+# docs and the example site (example.txt beside the program, its sources in
+# projs), so that "quernstow example.txt" builds it.
+cmake --install "$winbuild" --prefix "$top" >/dev/null
+x86_64-w64-mingw32-strip "$top/quernstow.exe"
 
 zipfile=$dist/quernstow-$version-win64.zip
 rm -f "$zipfile"
