@@ -7,7 +7,8 @@ text):
 
   ```text file=projs\\site\\index.sd   the block is that file's content
   ```text run                          a command line: "quernstow ..." run
-                                       in the installation folder
+                                       in the installation folder; it must
+                                       exit with status 0
   ```text output                       the exact standard output of the last
                                        run ("C:\\site\\" stands for the
                                        installation folder)
@@ -75,7 +76,7 @@ def examples(path):
 
 def check(path, group, installation, parent, failures):
     site = fresh_site(installation, parent)
-    status, out = None, None
+    out = None
     for line, kind, arg, content in group:
         where = f"{path}:{line}"
         if kind == "file":
@@ -86,6 +87,8 @@ def check(path, group, installation, parent, failures):
                 failures.append(f"{where}: a run block must start with quernstow")
                 return
             status, out = site.run(words[1:])
+            if status != 0:
+                failures.append(f"{where}: exit status {status}; the program said:\n{out}")
         elif kind == "output":
             if out is None:
                 failures.append(f"{where}: output block before any run")
@@ -101,7 +104,6 @@ def check(path, group, installation, parent, failures):
             got = site.read(arg).replace("\r\n", "\n").replace(site.windows_root(), SITE)
             if got.rstrip("\n") != content.rstrip("\n"):
                 failures.append(f"{where}: {arg} differs\n--- guide\n{content}\n--- program\n{got}")
-    del status
 
 
 def main():
