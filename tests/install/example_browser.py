@@ -14,6 +14,7 @@ import http.server
 import os
 import posixpath
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -71,13 +72,21 @@ def chromium():
 def browse(browser, url, extra):
     """Loads url in a new browser profile; gives the page's DOM as text."""
     with tempfile.TemporaryDirectory(prefix="qs-chromium.") as profile:
-        done = subprocess.run(
+        # A session of its own, so that a browser that hangs is ended with all
+        # of its helper processes.
+        child = subprocess.Popen(
             [browser] + CHROMIUM_FLAGS + [f"--user-data-dir={profile}"] + extra + [url],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-            timeout=BROWSER_TIMEOUT)
-    if done.returncode != 0:
-        raise RuntimeError(f"chromium exited with {done.returncode} on {url}")
-    return done.stdout.decode(errors="replace")
+            start_new_session=True)
+        try:
+            out, _ = child.communicate(timeout=BROWSER_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            child.communicate()
+            raise RuntimeError(f"chromium did not finish loading {url} in {BROWSER_TIMEOUT} s")
+    if child.returncode != 0:
+        raise RuntimeError(f"chromium exited with {child.returncode} on {url}")
+    return out.decode(errors="replace")
 
 
 def internal_path(page_url, ref):
