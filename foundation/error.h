@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace qs {
 
@@ -18,12 +19,17 @@ class RuntimeError : public std::exception {
   const char* unit() const { return unit_; }
   int pos() const { return pos_; }
   const char* what() const noexcept override { return what_.c_str(); }
+  /// For a system failure: the operation and the path it failed on
+  /// ("writing C:\site\index.html"); empty otherwise.
+  const std::string& context() const { return context_; }
+  void setcontext(std::string context) { context_ = std::move(context); }
 
  private:
   int code_;
   const char* unit_;
   int pos_;
   std::string what_;
+  std::string context_;
 };
 
 /// Throws RuntimeError(code, unit, pos). Header-only, so that the host layer
@@ -53,5 +59,8 @@ inline constexpr int kSystemBase = 7000;        // 7000 + Windows error number
 
 /// The fixed catalogue text for an error number ("Error NNNN" when unknown).
 std::string errormessage(int code);
+/// The catalogue text of the error, followed by its context in parentheses
+/// when it has one: what a report of the error shows.
+std::string errormessage(const RuntimeError& e);
 
 }  // namespace qs

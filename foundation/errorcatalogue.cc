@@ -45,4 +45,10 @@ std::string errormessage(int code) {
   return "Error " + std::to_string(code);
 }
 
+std::string errormessage(const RuntimeError& e) {
+  std::string text = errormessage(e.code());
+  if (!e.context().empty()) text += " (" + e.context() + ")";
+  return text;
+}
+
 }  // namespace qs

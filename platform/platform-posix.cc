@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -24,7 +25,7 @@
 #include <vector>
 
 #include "foundation/error.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 
 extern char** environ;
 
@@ -429,6 +430,10 @@ int waitchild(pid_t pid) {
 
 }  // namespace
 
+// The operations of the POSIX host. They call one another directly, never
+// through the host interface.
+namespace posixhost {
+
 void init(int argc, char** argv) {
   g_args.assign(argv, argv + argc);
 }
@@ -612,11 +617,83 @@ int runchild(std::string_view commandline, bool direct) {
   return code;
 }
 
-void exitprocess(int code) {
+[[noreturn]] void exitprocess(int code) {
   flushout();
   int status = ((code % 256) + 256) % 256;
   if (status == 0 && code != 0) status = 255;
   std::exit(status);
+}
+
+// flock: the lock belongs to the open file, so the system drops it when the
+// process ends, also by a signal; the descriptor is not inherited by
+// children (O_CLOEXEC, and spawn closes the rest).
+std::optional<LockId> lockfile(std::string_view path, int waitms) {
+  std::string p = host(path);
+  Fd f(::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (f.fd < 0) failerrno(errno, p);
+  noteentry(p, true);
+  for (int waited = 0;; waited += 50) {
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) return f.release();
+    if (errno != EWOULDBLOCK && errno != EINTR) fail(winerror(errno));
+    if (waited >= waitms) return std::nullopt;
+    ::usleep(50 * 1000);
+  }
+}
+
+void unlockfile(LockId lock) {
+  ::close(static_cast<int>(lock));
+}
+
+}  // namespace posixhost
+
+namespace {
+
+class PosixHost final : public Host {
+ public:
+  void init(int argc, char** argv) override { posixhost::init(argc, argv); }
+  std::string commandline() override { return posixhost::commandline(); }
+  void writeout(std::string_view bytes) override { posixhost::writeout(bytes); }
+  void flushout() override { posixhost::flushout(); }
+  int readchar() override { return posixhost::readchar(); }
+  std::string exepath() override { return posixhost::exepath(); }
+  std::string workfolder() override { return posixhost::workfolder(); }
+  std::string drivefolder(char drive) override { return posixhost::drivefolder(drive); }
+  int processid() override { return posixhost::processid(); }
+  std::optional<std::string> getenv(std::string_view name) override {
+    return posixhost::getenv(name);
+  }
+  LocalTime now() override { return posixhost::now(); }
+  std::vector<Entry> listfolder(std::string_view folder) override {
+    return posixhost::listfolder(folder);
+  }
+  std::optional<Entry> stat(std::string_view path) override { return posixhost::stat(path); }
+  void makefolder(std::string_view path) override { posixhost::makefolder(path); }
+  void removefile(std::string_view path) override { posixhost::removefile(path); }
+  void renamefile(std::string_view from, std::string_view to) override {
+    posixhost::renamefile(from, to);
+  }
+  void copyfile(std::string_view from, std::string_view to) override {
+    posixhost::copyfile(from, to);
+  }
+  std::string readfile(std::string_view path) override { return posixhost::readfile(path); }
+  void writefile(std::string_view path, std::string_view bytes) override {
+    posixhost::writefile(path, bytes);
+  }
+  std::optional<LockId> lockfile(std::string_view path, int waitms) override {
+    return posixhost::lockfile(path, waitms);
+  }
+  void unlockfile(LockId lock) override { posixhost::unlockfile(lock); }
+  int runchild(std::string_view commandline, bool direct) override {
+    return posixhost::runchild(commandline, direct);
+  }
+  [[noreturn]] void exitprocess(int code) override { posixhost::exitprocess(code); }
+};
+
+}  // namespace
+
+Host& systemhost() {
+  static PosixHost* host = new PosixHost();
+  return *host;
 }
 
 }  // namespace qs::platform

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "foundation/error.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace qs::platform {
 
@@ -188,6 +188,10 @@ std::string sizedtext(Call call) {
 }
 
 }  // namespace
+
+// The operations of the Win32 host. They call one another directly, never
+// through the host interface.
+namespace win32host {
 
 void init(int, char**) {
   binaryout();
@@ -378,6 +382,92 @@ int runchild(std::string_view commandline, bool direct) {
 [[noreturn]] void exitprocess(int code) {
   flushout();
   std::exit(code);
+}
+
+// LockFileEx: the lock belongs to the open handle, so the system drops it
+// when the process ends, however it ends; the handle is not inherited by
+// children (they are started without inherited handles). The file is shared
+// for reading, writing and deleting so that it stands in nobody's way.
+std::optional<LockId> lockfile(std::string_view path, int waitms) {
+  HANDLE h = CreateFileA(z(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) raiselast();
+  for (int waited = 0;; waited += 50) {
+    OVERLAPPED at{};
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+      return reinterpret_cast<LockId>(h);
+    DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      CloseHandle(h);
+      SetLastError(error);
+      raiselast();
+    }
+    if (waited >= waitms) {
+      CloseHandle(h);
+      return std::nullopt;
+    }
+    Sleep(50);
+  }
+}
+
+void unlockfile(LockId lock) {
+  HANDLE h = reinterpret_cast<HANDLE>(lock);
+  OVERLAPPED at{};
+  UnlockFileEx(h, 0, 1, 0, &at);
+  CloseHandle(h);
+}
+
+}  // namespace win32host
+
+namespace {
+
+class Win32Host final : public Host {
+ public:
+  void init(int argc, char** argv) override { win32host::init(argc, argv); }
+  std::string commandline() override { return win32host::commandline(); }
+  void writeout(std::string_view bytes) override { win32host::writeout(bytes); }
+  void flushout() override { win32host::flushout(); }
+  int readchar() override { return win32host::readchar(); }
+  std::string exepath() override { return win32host::exepath(); }
+  std::string workfolder() override { return win32host::workfolder(); }
+  std::string drivefolder(char drive) override { return win32host::drivefolder(drive); }
+  int processid() override { return win32host::processid(); }
+  std::optional<std::string> getenv(std::string_view name) override {
+    return win32host::getenv(name);
+  }
+  LocalTime now() override { return win32host::now(); }
+  std::vector<Entry> listfolder(std::string_view folder) override {
+    return win32host::listfolder(folder);
+  }
+  std::optional<Entry> stat(std::string_view path) override { return win32host::stat(path); }
+  void makefolder(std::string_view path) override { win32host::makefolder(path); }
+  void removefile(std::string_view path) override { win32host::removefile(path); }
+  void renamefile(std::string_view from, std::string_view to) override {
+    win32host::renamefile(from, to);
+  }
+  void copyfile(std::string_view from, std::string_view to) override {
+    win32host::copyfile(from, to);
+  }
+  std::string readfile(std::string_view path) override { return win32host::readfile(path); }
+  void writefile(std::string_view path, std::string_view bytes) override {
+    win32host::writefile(path, bytes);
+  }
+  std::optional<LockId> lockfile(std::string_view path, int waitms) override {
+    return win32host::lockfile(path, waitms);
+  }
+  void unlockfile(LockId lock) override { win32host::unlockfile(lock); }
+  int runchild(std::string_view commandline, bool direct) override {
+    return win32host::runchild(commandline, direct);
+  }
+  [[noreturn]] void exitprocess(int code) override { win32host::exitprocess(code); }
+};
+
+}  // namespace
+
+Host& systemhost() {
+  static Win32Host* host = new Win32Host();
+  return *host;
 }
 
 }  // namespace qs::platform

@@ -1,9 +1,11 @@
 #pragma once
 // The host layer: everything the program needs of an operating system, and
 // nothing more. Paths here are the program's internal Windows-form texts
-// ("C:\a\b", relative "a\b", "\a" on the current drive). One implementation
-// per host: platform-posix.cc and platform-win32.cc. System failures raise
-// qs::RuntimeError with 7000 plus the Windows error number.
+// ("C:\a\b", relative "a\b", "\a" on the current drive). Each function
+// forwards to the host in place (host.h): the real one of the build
+// (platform-posix.cc or platform-win32.cc) or one a test installed. System
+// failures raise qs::RuntimeError with 7000 plus the Windows error number,
+// with the operation and the path it failed on as the error's context.
 
 #include <cstdint>
 #include <optional>
@@ -48,9 +50,9 @@ LocalTime now();
 /// One folder entry as the system reports it.
 struct Entry {
   std::string name;
-  uint32_t attributes;  // 1 read-only, 2 hidden, 16 folder, 32 archive
+  uint32_t attributes;                         // 1 read-only, 2 hidden, 16 folder, 32 archive
   int year, month, day, hour, minute, second;  // last write, local time
-  uint32_t size;                                // low 32 bits
+  uint32_t size;                               // low 32 bits
 };
 inline constexpr uint32_t kReadOnly = 1;
 inline constexpr uint32_t kHidden = 2;
@@ -80,6 +82,16 @@ std::string readfile(std::string_view path);
 /// Writes the whole content of a file, byte for byte, creating or truncating
 /// it. A read-only file raises 7005.
 void writefile(std::string_view path, std::string_view bytes);
+
+/// An OS lock held on a file.
+using LockId = std::intptr_t;
+/// Opens path (created when missing) and takes its exclusive OS lock,
+/// waiting up to waitms for another process to let go of it; nothing when it
+/// still holds the lock then. The lock is released by unlockfile or when the
+/// process ends, however it ends. Failing to open the file raises.
+std::optional<LockId> lockfile(std::string_view path, int waitms);
+/// Releases a lock taken by lockfile and closes its file.
+void unlockfile(LockId lock);
 
 /// Starts a child program and waits for it, without a time limit. direct:
 /// the first word is the program itself; otherwise the command interpreter

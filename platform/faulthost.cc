@@ -1,0 +1,161 @@
+#include "platform/faulthost.h"
+
+#include <cstdlib>
+
+#include "foundation/error.h"
+
+namespace qs::platform {
+
+namespace {
+
+constexpr const char* kUnit = "platform";
+
+}  // namespace
+
+FaultHost::FaultHost(Host& inner) : inner_(inner) {}
+
+void FaultHost::failat(uint64_t nth, unsigned mask, int winerror, bool once) {
+  mask_ = mask;
+  nth_ = nth;
+  error_ = winerror;
+  once_ = once;
+  calls_ = failures_ = 0;
+  failedpath_.clear();
+  failedkind_ = 0;
+}
+
+void FaultHost::countonly(unsigned mask) {
+  failat(0, mask, 0, true);
+}
+
+bool FaultHost::fails(unsigned kind, std::string_view path) {
+  if (!(kind & mask_)) return false;
+  ++calls_;
+  if (nth_ == 0 || calls_ < nth_ || (once_ && calls_ != nth_)) return false;
+  if (failures_++ == 0) {
+    failedpath_ = std::string(path);
+    failedkind_ = kind;
+  }
+  return true;
+}
+
+void FaultHost::raisefault() const {
+  qs::raise(err::kSystemBase + error_, kUnit, 0);
+}
+
+void FaultHost::init(int argc, char** argv) {
+  inner_.init(argc, argv);
+}
+
+std::string FaultHost::commandline() {
+  return inner_.commandline();
+}
+
+void FaultHost::writeout(std::string_view bytes) {
+  inner_.writeout(bytes);
+}
+
+void FaultHost::flushout() {
+  inner_.flushout();
+}
+
+int FaultHost::readchar() {
+  return inner_.readchar();
+}
+
+std::string FaultHost::exepath() {
+  return exepath_ ? *exepath_ : inner_.exepath();
+}
+
+std::string FaultHost::workfolder() {
+  return inner_.workfolder();
+}
+
+std::string FaultHost::drivefolder(char drive) {
+  return inner_.drivefolder(drive);
+}
+
+int FaultHost::processid() {
+  return inner_.processid();
+}
+
+std::optional<std::string> FaultHost::getenv(std::string_view name) {
+  return inner_.getenv(name);
+}
+
+LocalTime FaultHost::now() {
+  return inner_.now();
+}
+
+std::vector<Entry> FaultHost::listfolder(std::string_view folder) {
+  if (fails(kFaultList, folder)) raisefault();
+  return inner_.listfolder(folder);
+}
+
+std::optional<Entry> FaultHost::stat(std::string_view path) {
+  if (fails(kFaultStat, path)) {
+    if (error_ == 2 || error_ == kPathNotFound) return std::nullopt;
+    raisefault();
+  }
+  return inner_.stat(path);
+}
+
+void FaultHost::makefolder(std::string_view path) {
+  if (fails(kFaultMakeFolder, path)) raisefault();
+  inner_.makefolder(path);
+}
+
+void FaultHost::removefile(std::string_view path) {
+  if (fails(kFaultRemove, path)) raisefault();
+  inner_.removefile(path);
+}
+
+void FaultHost::renamefile(std::string_view from, std::string_view to) {
+  if (fails(kFaultRename, from)) raisefault();
+  inner_.renamefile(from, to);
+}
+
+void FaultHost::copyfile(std::string_view from, std::string_view to) {
+  if (fails(kFaultCopy, from)) {
+    if (error_ == kDiskFull) {
+      std::string bytes = inner_.readfile(from);
+      inner_.writefile(to, std::string_view(bytes).substr(0, bytes.size() / 2));
+    }
+    raisefault();
+  }
+  inner_.copyfile(from, to);
+}
+
+std::string FaultHost::readfile(std::string_view path) {
+  if (fails(kFaultRead, path)) raisefault();
+  return inner_.readfile(path);
+}
+
+void FaultHost::writefile(std::string_view path, std::string_view bytes) {
+  if (fails(kFaultWrite, path)) {
+    if (error_ == kDiskFull) inner_.writefile(path, bytes.substr(0, bytes.size() / 2));
+    raisefault();
+  }
+  inner_.writefile(path, bytes);
+}
+
+std::optional<LockId> FaultHost::lockfile(std::string_view path, int waitms) {
+  if (fails(kFaultLock, path)) raisefault();
+  return inner_.lockfile(path, waitms);
+}
+
+void FaultHost::unlockfile(LockId lock) {
+  inner_.unlockfile(lock);
+}
+
+int FaultHost::runchild(std::string_view commandline, bool direct) {
+  if (fails(kFaultChild, commandline)) return 0;
+  return inner_.runchild(commandline, direct);
+}
+
+void FaultHost::exitprocess(int code) {
+  inner_.exitprocess(code);
+  std::abort();  // not reached: the compiler cannot see through the call
+}
+
+}  // namespace qs::platform
