@@ -77,8 +77,12 @@ std::string commandlinetext(std::string_view full) {
   return std::string(full.substr(i));
 }
 
-void processfiles() {
-  if (!startrun()) usage();
+int processfiles() {
+  if (!startrun()) {
+    usage();
+    return kStatusUsage;
+  }
+  return facts().failures.get() > 0 ? kStatusFailed : kStatusDone;
 }
 
 std::string checkifquiet(std::string_view in) {
@@ -154,20 +158,20 @@ void usage() {
 
 std::string unexpectederrorreport(const RuntimeError& e) {
   return formattext("\nPROGRAM ERROR. Module:% Pos:%\n Message:%\n",
-                    {e.unit(), static_cast<int32_t>(e.pos()), errormessage(e.code())});
+                    {e.unit(), static_cast<int32_t>(e.pos()), errormessage(e)});
 }
 
 int runprogram(int argc, char** argv) {
   platform::init(argc, argv);
+  int status = kStatusDone;
   try {
-    processfiles();
+    status = processfiles();
   } catch (const RuntimeError& e) {
     writeout(unexpectederrorreport(e));
-    platform::flushout();
-    platform::exitprocess(e.code());
+    status = e.code();
   }
   platform::flushout();
-  return 0;
+  return status;
 }
 
 }  // namespace qs

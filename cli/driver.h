@@ -15,9 +15,15 @@ namespace qs {
 /// rest byte for byte.
 std::string commandlinetext(std::string_view fullcommandline);
 
+/// Exit statuses of the ordinary outcomes; an error that nothing caught
+/// exits with its number instead.
+inline constexpr int kStatusDone = 0;    // all that was asked was done
+inline constexpr int kStatusFailed = 1;  // something failed and was reported
+inline constexpr int kStatusUsage = 2;   // nothing named: the usage text
+
 /// One run: settings, options, then the notes, a verb or the build; the
-/// usage text when the run cannot start.
-void processfiles();
+/// usage text when the run cannot start. Gives the run's exit status.
+int processfiles();
 
 /// Removes every "-q" and stores quiet; without one, prints the banner.
 std::string checkifquiet(std::string_view in);
@@ -44,8 +50,8 @@ void usage();
 /// The report of an error that nothing caught.
 std::string unexpectederrorreport(const RuntimeError& e);
 
-/// The whole process: runs processfiles and turns an uncaught error into its
-/// report and exit status. Returns the exit status of an ordinary outcome.
+/// The whole run: processfiles, with an uncaught error turned into its
+/// report. Gives the exit status (the error's number after an error).
 int runprogram(int argc, char** argv);
 
 }  // namespace qs

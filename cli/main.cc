@@ -1,6 +1,7 @@
 // The quernstow executable: one run per command line.
 #include "cli/driver.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  return qs::runprogram(argc, argv);
+  qs::platform::exitprocess(qs::runprogram(argc, argv));
 }

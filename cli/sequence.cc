@@ -5,6 +5,8 @@
 #include "cli/project.h"
 #include "engine/clones.h"
 #include "engine/pagebuild.h"
+#include "files/buildlock.h"
+#include "files/disk.h"
 #include "files/folders.h"
 #include "files/handlers.h"
 #include "files/sources.h"
@@ -12,6 +14,7 @@
 #include "files/verbs.h"
 #include "foundation/console.h"
 #include "foundation/factstore.h"
+#include "foundation/formatter.h"
 #include "foundation/text.h"
 
 namespace qs {
@@ -21,6 +24,13 @@ namespace {
 constexpr std::string_view kBuildFailed =
     "Either project filename was not specified on the command line. Or it was not found. Or it "
     "was not written correctly. ";
+
+/// How long a run waits for another run of the same project to finish.
+constexpr int kLockWaitMs = 5000;
+
+constexpr std::string_view kBuildFolderBusy =
+    "Another run is still using the build folder %\nNothing was done; run again when it has "
+    "finished.\n";
 
 std::string unquoted(std::string_view s) {
   return str_replace(s, "\"", "");
@@ -61,8 +71,25 @@ bool buildunlisted(const Slist& listed) {
   return true;
 }
 
+/// The project's build folder: the build folder setting and the root.
+std::string projectbuildfolder() {
+  return getproperfn(2, facts().root.first()->folder);
+}
+
+/// Takes the lock of the build folder; when another run keeps it, says so
+/// (a failure of this run) and gives false.
+bool lockedby(BuildLock& lock, std::string_view buildroot) {
+  if (lock.held()) return true;
+  reportfailure(formattext(kBuildFolderBusy, {buildroot}));
+  return false;
+}
+
 bool buildalternative(std::string_view s) {
   if (!fetchorpullinproj(unquoted(s)) || !checkroot()) return false;
+  std::string buildroot = projectbuildfolder();
+  chkmkdir(buildroot);
+  BuildLock lock(buildroot, kLockWaitMs);
+  if (!lockedby(lock, buildroot)) return true;
   Slist listed = listedpages();
   processfiles2(listed);
   processclones(0, listed);
@@ -79,6 +106,9 @@ bool copyverb(const std::string& buildroot) {
   const FactStore& f = facts();
   if (!f.fragmentfolder.exists()) return false;
   std::string sourceroot = verifyfile(2, f.fragmentfolder.first()->folder + f.root.first()->folder);
+  chkmkdir(buildroot);
+  BuildLock lock(buildroot, kLockWaitMs);
+  if (!lockedby(lock, buildroot)) return true;
   createbuildfolders(sourceroot, sourceroot, buildroot);
   copyfil("*.*", buildroot, sourceroot, buildroot);
   return true;
@@ -88,25 +118,42 @@ bool isverb(std::string_view verb) {
   return verb == "clean" || verb == "empty" || verb == "copy";
 }
 
+/// True when folder (ending in "\") exists as a folder.
+bool folderexists(std::string_view folder) {
+  std::optional<platform::Entry> e = platform::stat(folder);
+  return e && (e->attributes & platform::kFolder);
+}
+
+/// clean and empty: the files of pattern below the build folder. A build
+/// folder that is not there yet has nothing to remove.
+void cleanverb(std::string_view pattern, const std::string& buildroot) {
+  if (!folderexists(buildroot)) {
+    qwrite(formattext("Nothing to do: the build folder % does not exist yet.\n", {buildroot}));
+    return;
+  }
+  BuildLock lock(buildroot, kLockWaitMs);
+  if (lockedby(lock, buildroot)) cleanbak(pattern, buildroot);
+}
+
 }  // namespace
 
 void clean_or_empty_or_process(std::string_view s) {
   if (verbalternative(s)) return;
   if (buildalternative(s)) return;
-  qwrite(kBuildFailed);
+  reportfailure(kBuildFailed);
 }
 
 bool clean_or_empty_or_process(std::string_view verb, std::string_view filename) {
   if (!isverb(verb)) return false;
   if (!fetchorpullinproj(filename) || !checkroot()) return false;
-  std::string buildroot = getproperfn(2, facts().root.first()->folder);
+  std::string buildroot = projectbuildfolder();
   if (verb == "clean") {
-    cleanbak("*.bak", buildroot);
+    cleanverb("*.bak", buildroot);
     return true;
   }
   if (verb == "empty") {
     if (!facts().output.exists()) return false;
-    cleanbak("*" + facts().output.first()->extension, buildroot);
+    cleanverb("*" + facts().output.first()->extension, buildroot);
     return true;
   }
   return copyverb(buildroot);

@@ -90,14 +90,16 @@ void processfiles2(const Slist& pages) {
 }
 
 void process_main_sd(const std::string& pagename) {
-  if (!buildpage(pagename)) qwrite(formattext("Could not process: %\n", {pagename}));
+  if (!buildpage(pagename)) reportfailure(formattext("Could not process: %\n", {pagename}));
 }
 
 void saveas(std::string_view outname, std::string_view content) {
   std::string file = splitext(outname).base + outputextension();
   if (!mkalldirs(file)) return;
-  qwrite(formattext("Saved: %\n", {file}));
+  // Said once the page is in place whole, so that the line never names a
+  // page that a failure left unwritten.
   savetext(file, content);
+  qwrite(formattext("Saved: %\n", {file}));
 }
 
 bool process_rest_sd(const std::string& name, const BindingList& bindings) {

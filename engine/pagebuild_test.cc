@@ -112,12 +112,15 @@ TEST_F(PageBuildTest, UnreadableOrUnterminatedPageIsNotWritten) {
       << out;
 }
 
-TEST_F(PageBuildTest, QuietPageFailureShowsOnlyTheErrorReports) {
+TEST_F(PageBuildTest, QuietPageFailureStillShowsItsReportsAndCountsAsAFailure) {
   facts().quiet.append(Quiet{});
   std::string out = build({"missing.sd"});
-  EXPECT_EQ(out.find("Could not process"), std::string::npos);
   EXPECT_TRUE(out.starts_with("Error: ")) << out;
-  EXPECT_TRUE(out.ends_with("Encountered in " + missing("missing.sd") + "\n\n")) << out;
+  EXPECT_NE(out.find("(reading " + missing("missing.sd") + ")\n"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("Encountered in " + missing("missing.sd") +
+                            "\n\nCould not process: missing.sd\n"))
+      << out;
+  EXPECT_EQ(facts().failures.get(), 2);
 }
 
 TEST_F(PageBuildTest, RebuildKeepsTheOldOutputAsBackup) {
@@ -154,7 +157,7 @@ TEST_F(PageBuildTest, SaveAs) {
   EXPECT_FALSE(exists("build/bare.html"));
 }
 
-TEST_F(PageBuildTest, ReadOnlyOutputEndsTheRunAfterTheSavedMessage) {
+TEST_F(PageBuildTest, ReadOnlyOutputEndsTheRunWithoutASavedMessage) {
   facts().output.clear();
   facts().output.append(Output{".htm"});
   source("ro.sd", "x");
@@ -166,14 +169,17 @@ TEST_F(PageBuildTest, ReadOnlyOutputEndsTheRunAfterTheSavedMessage) {
                                std::filesystem::perm_options::remove);
   ::testing::internal::CaptureStdout();
   int code = 0;
+  std::string context;
   try {
     processfiles2({"ro.sd", "never.sd"});
   } catch (const RuntimeError& e) {
     code = e.code();
+    context = e.context();
   }
   std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), saved("ro.htm"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(code, 7005);
+  EXPECT_EQ(context, "writing " + win("build/ro.htm"));
   EXPECT_EQ(read("build/ro.htm"), "old");
 }
 

@@ -15,6 +15,8 @@ constexpr int kAccessDenied = err::kSystemBase + 5;
 constexpr int kBadNetPath = err::kSystemBase + 53;
 constexpr int kBadNetName = err::kSystemBase + 67;
 
+[[noreturn]] void refuse(int code, std::string_view what, std::string_view path);
+
 bool countsasabsent(int code) {
   return code == kFileNotFound || code == kPathNotFound || code == kBadNetPath ||
          code == kBadNetName;
@@ -63,7 +65,8 @@ std::vector<platform::Entry> namedentry(std::string_view path, const PathSplit& 
   std::vector<platform::Entry> r;
   std::optional<platform::Entry> e = platform::stat(path);
   if (!e) {
-    if (!parts.folder.empty() && !platform::stat(parts.folder)) raise(kPathNotFound, kUnit, 0);
+    if (!parts.folder.empty() && !platform::stat(parts.folder))
+      refuse(kPathNotFound, "listing", parts.folder);
     return r;
   }
   e->attributes = listingword(*e);
@@ -137,20 +140,57 @@ std::string loadtext(std::string_view path) {
 
 namespace {
 
-// Moves an existing file to its ".BAK" name. A backup that cannot be made
-// because a file is gone or refuses access is skipped; the write goes on.
-void keepbackup(std::string_view path) {
+/// Raises code for a failure this layer found itself, naming what it was
+/// doing, as the host layer does for the failures it finds.
+[[noreturn]] void refuse(int code, std::string_view what, std::string_view path) {
+  RuntimeError e(code, kUnit, 0);
+  e.setcontext(std::string(what) + " " + std::string(path));
+  throw e;
+}
+
+/// The name a page is written under before it is put in place: beside the
+/// page, so that putting it in place is a rename within one folder. No
+/// pattern of the verbs matches it, and a run that died before the rename
+/// leaves it to be written over by the next save of the page.
+std::string temporaryname(std::string_view path) {
+  return std::string(path) + ".~qs";
+}
+
+/// Removes a file, ignoring every failure: used only to tidy up after a
+/// failure that is being reported already.
+void discard(std::string_view path) {
+  try {
+    platform::removefile(path);
+  } catch (const RuntimeError&) {
+  }
+}
+
+/// Moves an existing page to its ".BAK" name, removing the old backup first
+/// so that the move goes onto no file. False when no backup can be made
+/// because the old backup or the page refuses access, or the page is gone.
+bool keepbackup(std::string_view path) {
   std::string backup = joinext(path, ".BAK");
   try {
     platform::removefile(backup);
   } catch (const RuntimeError& e) {
-    if (e.code() == kAccessDenied) return;
+    if (e.code() == kAccessDenied) return false;
     if (e.code() != kFileNotFound) throw;
   }
   try {
     platform::renamefile(path, backup);
   } catch (const RuntimeError& e) {
     if (e.code() != kFileNotFound && e.code() != kAccessDenied) throw;
+    return false;
+  }
+  return true;
+}
+
+/// Moves a page out of the way when no backup could be made of it.
+void removepage(std::string_view path) {
+  try {
+    platform::removefile(path);
+  } catch (const RuntimeError& e) {
+    if (e.code() != kFileNotFound) throw;
   }
 }
 
@@ -166,15 +206,27 @@ std::string withcrlf(std::string_view text) {
 
 }  // namespace
 
+// The page is never seen half written, and at every moment the page or its
+// backup holds the last good version: the new text is written whole under a
+// temporary name first; only then the old backup goes, the page becomes the
+// backup and the new file takes the page's name. Every rename goes onto a
+// name that does not exist, which also keeps the file system from forcing
+// the data out at once. A failure removes the temporary file.
 void savetext(std::string_view path, std::string_view text) {
   std::optional<platform::Entry> existing = platform::stat(path);
   if (existing) {
-    // A folder cannot be written as a file; the write below reports it.
-    bool folder = existing->attributes & platform::kFolder;
-    if (!folder && (existing->attributes & platform::kReadOnly)) raise(kAccessDenied, kUnit, 0);
-    if (!folder) keepbackup(path);
+    if (existing->attributes & platform::kFolder) refuse(kAccessDenied, "writing", path);
+    if (existing->attributes & platform::kReadOnly) refuse(kAccessDenied, "writing", path);
   }
-  platform::writefile(path, withcrlf(text));
+  std::string temporary = temporaryname(path);
+  try {
+    platform::writefile(temporary, withcrlf(text));
+    if (existing && !keepbackup(path)) removepage(path);
+    platform::renamefile(temporary, path);
+  } catch (const RuntimeError&) {
+    discard(temporary);
+    throw;
+  }
 }
 
 }  // namespace qs

@@ -4,6 +4,7 @@
 #include <array>
 #include <tuple>
 
+#include "files/buildlock.h"
 #include "files/disk.h"
 #include "files/paths.h"
 #include "files/sources.h"
@@ -48,6 +49,8 @@ std::string targetof(std::string_view relative) {
 void examine(const Slist& listed, std::string_view fragmentroot, std::string_view folder,
              const platform::Entry& e) {
   if (isnonprocessible(uppercase(splitext(e.name).ext))) return;
+  // A build folder inside the fragment folder holds the run's lock file.
+  if (islockfile(e.name)) return;
   std::string path = formattext("%s%s", {folder, e.name});
   if (shouldnotbeseenearlier(listed, path)) return;
   auto relative = afterprefix(fragmentroot, path);

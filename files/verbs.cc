@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "files/buildlock.h"
 #include "files/disk.h"
 #include "files/folders.h"
 #include "files/paths.h"
@@ -47,8 +48,10 @@ void cleanbak(std::string_view pattern, std::string_view folder) {
 
 void cleanbak2(std::string_view pattern, std::string_view folder) {
   std::string filepattern = std::string(folder) + std::string(pattern);
+  // The lock file is held by this very run (a pattern such as "*" would
+  // match it), and it is no page.
   for (const platform::Entry& e : listfolder(filepattern, kMaskFiles))
-    removefile(formattext("%s%s", {folder, e.name}));
+    if (!islockfile(e.name)) removefile(formattext("%s%s", {folder, e.name}));
 }
 
 void copyfil(std::string_view pattern, std::string_view buildroot, std::string_view sourceroot,
@@ -69,7 +72,7 @@ void copyfil2(std::string_view pattern, std::string_view buildroot, std::string_
   for (const platform::Entry& e : listfolder(*sourcefolder + std::string(pattern), kMaskFiles)) {
     std::string source = formattext("%s%s", {*sourcefolder, e.name});
     std::string target = formattext("%s%s", {folder, e.name});
-    if (fileexists(target)) continue;
+    if (islockfile(e.name) || fileexists(target)) continue;
     if (projectfile(uppercase(splitext(target).ext))) continue;
     filecopy(source, target);
     qwrite(formattext("Copied From %s\nTo:  %s\n", {source, target}));

@@ -9,6 +9,14 @@ void qwrite(std::string_view text) {
   if (!facts().quiet.exists()) platform::writeout(text);
 }
 
-void writeout(std::string_view text) { platform::writeout(text); }
+void writeout(std::string_view text) {
+  platform::writeout(text);
+}
+
+void reportfailure(std::string_view text) {
+  FactStore& f = facts();
+  f.failures.set(f.failures.get() + 1);
+  platform::writeout(text);
+}
 
 }  // namespace qs

@@ -16,12 +16,12 @@ bool error(const RuntimeError& e) {
   std::optional<std::string> current = getcurrfn();
   if (!current) return false;
   if (e.code() == err::kUnknownName) {
-    writeout(formattext("Error found in SD instruction in file:\n%\n\n", {*current}));
+    reportfailure(formattext("Error found in SD instruction in file:\n%\n\n", {*current}));
     return false;
   }
-  std::string message = errormessage(e.code());
-  writeout(formattext("Error: %\nFile:%\nPos: %\nEncountered in %\n\n",
-                      {message, e.unit(), static_cast<uint32_t>(e.pos()), *current}));
+  std::string message = errormessage(e);
+  reportfailure(formattext("Error: %\nFile:%\nPos: %\nEncountered in %\n\n",
+                           {message, e.unit(), static_cast<uint32_t>(e.pos()), *current}));
   return false;
 }
 

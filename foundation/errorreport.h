@@ -12,8 +12,9 @@ namespace qs {
 std::optional<std::string> getcurrfn();
 
 /// Reports a caught run-time error (straight to standard output, also in
-/// quiet mode) naming the current source, then fails: always false. Nothing
-/// is written when no frame exists.
+/// quiet mode) naming the current source and, for a system failure, the
+/// operation and path that failed; counts it as a failure of the run. Then
+/// fails: always false. Nothing is written when no frame exists.
 bool error(const RuntimeError& e);
 
 }  // namespace qs

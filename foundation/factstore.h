@@ -178,6 +178,9 @@ struct FactStore {
   Many<Global> tmpg;
   Many<std::string> un;
   ExactlyOne<int32_t> hlp{0};
+  /// Failures reported in this run (pages not processed, error reports,
+  /// the build's failure message): any makes the run's exit status 1.
+  ExactlyOne<int32_t> failures{0};
 
   /// Removes every record of the group settingsfacts.
   void clearsettings();

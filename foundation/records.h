@@ -17,11 +17,11 @@ namespace qs {
 template <class T>
 struct Kind;
 
-#define QS_KIND(Type, Name, ...)                                      \
-  template <>                                                         \
-  struct Kind<Type> {                                                 \
-    static constexpr std::string_view name = Name;                    \
-    static constexpr auto fields = std::make_tuple(__VA_ARGS__);      \
+#define QS_KIND(Type, Name, ...)                                 \
+  template <>                                                    \
+  struct Kind<Type> {                                            \
+    static constexpr std::string_view name = Name;               \
+    static constexpr auto fields = std::make_tuple(__VA_ARGS__); \
   }
 
 using Slist = std::vector<std::string>;
@@ -38,12 +38,24 @@ using BindingList = std::vector<Binding>;
 // ---- settingsfacts ----
 struct Quiet {};
 struct Create {};
-struct FragmentFolder { std::string folder; };
-struct BuildFolder { std::string folder; };
-struct Delimiters { std::string open, close; };
-struct Mark { std::string begin, end; };
-struct GHandler { std::string extension, command; };
-struct Output { std::string extension; };
+struct FragmentFolder {
+  std::string folder;
+};
+struct BuildFolder {
+  std::string folder;
+};
+struct Delimiters {
+  std::string open, close;
+};
+struct Mark {
+  std::string begin, end;
+};
+struct GHandler {
+  std::string extension, command;
+};
+struct Output {
+  std::string extension;
+};
 QS_KIND(Quiet, "quiet");
 QS_KIND(Create, "create");
 QS_KIND(FragmentFolder, "fragmentfolder", &FragmentFolder::folder);
@@ -56,13 +68,19 @@ using SettingsRecord =
     std::variant<Quiet, Create, FragmentFolder, BuildFolder, Delimiters, Mark, GHandler, Output>;
 
 // ---- projectfacts ----
-struct Root { std::string folder; };
+struct Root {
+  std::string folder;
+};
 struct Global {
   std::string name, value;
   bool operator==(const Global&) const = default;
 };
-struct DirectFiles { Slist files; };
-struct File { std::string page; };
+struct DirectFiles {
+  Slist files;
+};
+struct File {
+  std::string page;
+};
 struct Clone {
   int32_t index;
   std::string page;
@@ -72,8 +90,12 @@ struct Tags {
   int32_t index;
   std::string tags;
 };
-struct Handler { std::string extension, command; };
-struct Notes { std::string text; };
+struct Handler {
+  std::string extension, command;
+};
+struct Notes {
+  std::string text;
+};
 QS_KIND(Root, "root", &Root::folder);
 QS_KIND(Global, "g", &Global::name, &Global::value);
 QS_KIND(DirectFiles, "directfiles", &DirectFiles::files);
@@ -87,12 +109,25 @@ using ProjectFactList = std::vector<ProjectRecord>;
 
 // ---- meta-instructions ----
 namespace ins {
-struct In { std::string file; BindingList bindings; };
-struct P { std::string name, value; };
-struct A { std::string name, value; };
-struct I { std::string file; };
-struct V { std::string name; };
-struct Beg { std::string text; };
+struct In {
+  std::string file;
+  BindingList bindings;
+};
+struct P {
+  std::string name, value;
+};
+struct A {
+  std::string name, value;
+};
+struct I {
+  std::string file;
+};
+struct V {
+  std::string name;
+};
+struct Beg {
+  std::string text;
+};
 struct End {};
 }  // namespace ins
 QS_KIND(ins::In, "in", &ins::In::file, &ins::In::bindings);

@@ -7,7 +7,9 @@
 
 namespace qs {
 
-void raisereader(int code) { raise(code, "termreader", code % 100); }
+void raisereader(int code) {
+  raise(code, "termreader", code % 100);
+}
 
 void TermCursor::skipspaces() {
   while (!atend() && text_[pos_] == ' ') ++pos_;

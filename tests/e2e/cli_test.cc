@@ -69,7 +69,7 @@ TEST(CommandLine, WithoutAProjectNameTheUsageTextWaits) {
   for (const char* args : {"", "-h", "-r", "-h-r"}) {
     RunResult r = s.run(args);
     EXPECT_EQ(r.out, kBanner + kUsage) << args;
-    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.status, 2) << args;
   }
   // Blanks only (an emulator would quote this argument).
   if (!emulated()) {
@@ -81,7 +81,7 @@ TEST(CommandLine, QuietAloneWritesNothingButStillWaits) {
   Site s;
   RunResult r = s.run("-q", "\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(s.run("-q").out, "");  // closed input ends the wait at once
 }
 
@@ -157,24 +157,27 @@ TEST(Project, UnreadableProjectFilesEndWithTheFailureMessage) {
     s.write("site.txt", c);
     RunResult r = s.run("site.txt");
     EXPECT_EQ(r.out, kBanner + kFailed) << c;
-    EXPECT_EQ(r.status, 0) << c;
+    EXPECT_EQ(r.status, 1) << c;
   }
   EXPECT_FALSE(s.exists("build/mysite"));
-  EXPECT_EQ(s.run("-q site.txt").out, "");
+  // A failure is reported also in quiet mode.
+  EXPECT_EQ(s.run("-q site.txt").out, kFailed);
 }
 
 TEST(Project, AMissingProjectFileEndsWithTheFailureMessageAndNoWait) {
   Site s;
   RunResult r = s.run("missing.txt", "", "", 20);
   EXPECT_EQ(r.out, kBanner + kFailed);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(Project, WithoutRootTheRootMessageComesFirstAlsoWhenQuiet) {
   Site s;
   s.write("site.txt", "file(\"mysite\\\\index.sd\")");
   EXPECT_EQ(s.run("site.txt").out, kBanner + kNoRoot + kFailed);
-  EXPECT_EQ(s.run("-q site.txt").out, kNoRoot);
+  RunResult quiet = s.run("-q site.txt");
+  EXPECT_EQ(quiet.out, kNoRoot + kFailed);
+  EXPECT_EQ(quiet.status, 1);
 }
 
 TEST(Project, ASecondRootOrNotesEndsWithTheErrorReport) {
@@ -229,7 +232,7 @@ TEST(Project, ARemoteProjectThatCannotBeFetchedFails) {
   s.installhelper("curl/curl.exe");
   s.write("curl/curl.exe.exit", "22");
   EXPECT_EQ(s.run("https://example.org/site.txt").out, kBanner + kFailed);
-  EXPECT_EQ(s.run("-q https://example.org/site.txt").out, "");
+  EXPECT_EQ(s.run("-q https://example.org/site.txt").out, kFailed);
 }
 
 TEST(Settings, AnOutputSettingChangesThePagesExtension) {
@@ -247,7 +250,7 @@ TEST(Settings, QuietFromTheFileAlsoSilencesTheBannerAndAcceptsQuietOnTheCommandL
   s.write("quernstow.cfg", "quiet\n");
   EXPECT_EQ(s.run("site.txt").out, "\nBuild with care.\n");
   EXPECT_EQ(s.run("-q site.txt").out, "\nBuild with care.\n");
-  EXPECT_EQ(s.run("-q missing.txt").out, "");
+  EXPECT_EQ(s.run("-q missing.txt").out, kFailed);
 }
 
 TEST(Settings, AnUnreadableSettingsFileShowsTheUsageText) {
@@ -263,7 +266,7 @@ TEST(Settings, AnUnreadableSettingsFileShowsTheUsageText) {
     s.write("quernstow.cfg", c);
     RunResult r = s.run("site.txt");
     EXPECT_EQ(r.out, kUsage) << c;  // the banner comes with the options, after the settings
-    EXPECT_EQ(r.status, 0) << c;
+    EXPECT_EQ(r.status, 2) << c;
   }
   EXPECT_FALSE(s.exists("build/mysite"));
 }
@@ -273,7 +276,7 @@ TEST(Settings, QuietBeforeAnUnreadableLineSilencesTheUsageText) {
   s.write("quernstow.cfg", "quiet\nnot a setting\n");
   RunResult r = s.run("site.txt", "\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
 }
 
 TEST(Settings, TheSettingsFileIsTakenFromTheWorkingFolder) {

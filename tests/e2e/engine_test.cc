@@ -202,7 +202,7 @@ TEST_F(EngineSite, BuiltInNames) {
   EXPECT_TRUE(std::regex_match(html.substr(prefix.size()), rest)) << html;
 }
 
-TEST_F(EngineSite, ReadOnlyOutputEndsTheRunAfterTheSavedMessage) {
+TEST_F(EngineSite, ReadOnlyOutputEndsTheRunNamingThePage) {
   project("", {"index.sd", "later.sd"});
   page("index.sd", "new");
   page("later.sd", "later");
@@ -210,7 +210,10 @@ TEST_F(EngineSite, ReadOnlyOutputEndsTheRunAfterTheSavedMessage) {
   s.setreadonly("build/mysite/index.html", true);
   RunResult r = build();
   std::string body = afterbanner(r.out);
-  EXPECT_TRUE(body.starts_with(saved("index.html") + "\nPROGRAM ERROR. Module:")) << body;
+  EXPECT_TRUE(body.starts_with("\nPROGRAM ERROR. Module:")) << body;
+  EXPECT_TRUE(body.ends_with(" Message:Access is denied (writing " +
+                             s.win("build/mysite/index.html") + ")\n"))
+      << body;
   EXPECT_EQ(r.status, 7005 % 256);
   EXPECT_EQ(output("index.html"), "old");
   EXPECT_FALSE(s.exists("build/mysite/later.html"));

@@ -131,7 +131,7 @@ TEST_F(HandlerSite, FolderTemplateWithTooFewPlaceholdersIsReportedAndTheRunGoesO
   s.write("projs/mysite/a.rst", "A");
   s.write("projs/mysite/b.sd", "B");
   RunResult r = build();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Error: More values than placeholders in the format\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Encountered in " + s.win("projs/mysite/a.rst") + "\n"), std::string::npos)
@@ -147,9 +147,10 @@ TEST_F(HandlerSite, HandlerThatWritesNothing) {
   s.write("projs/mysite/index.sd", "x[[i(" + q("mysite\\about.md") + ")]]y");
   s.write("projs/mysite/about.md", "# About\n");
   RunResult r = build();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   // The read of the missing output is reported, then the closing message.
-  EXPECT_NE(r.out.find("The system cannot find the file specified"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The system cannot find the file specified (reading "), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(std::string(kNotFound) + s.win("projs/mysite/about.md") + "\n\n"),
             std::string::npos)
       << r.out;
@@ -331,7 +332,7 @@ TEST_F(RemoteSite, RemoteProjectThatFailsToDownload) {
   server.statuses("proj.txt", "500");
   server.put("proj.txt", "root(\"mysite\")");
   RunResult r = s.run(server.url() + "proj.txt", "", "work");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Either project filename was not specified on the command line. Or it was "
                        "not found. Or it was not written correctly. "),
             std::string::npos)

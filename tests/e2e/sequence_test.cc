@@ -86,7 +86,9 @@ TEST(Build, AnErrorNothingCatchesEndsTheRun) {
   RunResult r = s.run("site.txt");
   EXPECT_EQ(r.status, hoststatus(7005));
   EXPECT_NE(r.out.find("\nPROGRAM ERROR. Module:"), std::string::npos) << r.out;
-  EXPECT_TRUE(r.out.ends_with("\n Message:Access is denied\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n Message:Access is denied (writing " +
+                              s.win("build/mysite/a.html") + ")\n"))
+      << r.out;
   EXPECT_EQ(s.read("build/mysite/a.html"), "old");
   EXPECT_FALSE(s.exists("build/mysite/b.html"));
 }
@@ -156,7 +158,7 @@ TEST(Verbs, AVerbWhoseProjectFailsFallsBackToTheBuild) {
   EXPECT_EQ(s.run("empty missing.txt").out, kBanner + kFailed);
   s.write("site.txt", "file(\"mysite\\\\index.sd\")");
   EXPECT_EQ(s.run("clean site.txt").out, kBanner + kNoRoot + kFailed);
-  EXPECT_EQ(s.run("-q clean site.txt").out, kNoRoot);
+  EXPECT_EQ(s.run("-q clean site.txt").out, kNoRoot + kFailed);
 }
 
 }  // namespace

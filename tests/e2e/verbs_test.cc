@@ -72,14 +72,15 @@ TEST(EmptyVerb, RemovesPagesWithTheOutputExtensionOnly) {
     EXPECT_TRUE(s.exists(std::string("build/mysite/") + f)) << f;
 }
 
-TEST(CleanVerb, MissingBuildFolderEndsWithThePathReport) {
+TEST(CleanVerb, MissingBuildFolderHasNothingToDo) {
   Site s;
   s.write("site.txt", kProject);
   for (const char* verb : {"clean", "empty"}) {
     RunResult r = s.run(std::string(verb) + " site.txt");
-    EXPECT_EQ(r.status, 7003 % 256) << verb;
-    EXPECT_TRUE(contains(r.out, "\nPROGRAM ERROR. Module:")) << r.out;
-    EXPECT_TRUE(contains(r.out, " Message:The system cannot find the path specified\n")) << r.out;
+    EXPECT_EQ(r.status, 0) << verb;
+    EXPECT_TRUE(r.out.ends_with("\nNothing to do: the build folder " + s.win("build/mysite/") +
+                                " does not exist yet.\n"))
+        << r.out;
   }
   EXPECT_FALSE(s.exists("build/mysite"));
 }
@@ -91,7 +92,9 @@ TEST(CleanVerb, ReadOnlyBackupEndsWithTheAccessReport) {
   s.setreadonly("build/mysite/a.BAK", true);
   RunResult r = s.run("clean site.txt");
   EXPECT_EQ(r.status, 7005 % 256);
-  EXPECT_TRUE(contains(r.out, " Message:Access is denied\n")) << r.out;
+  EXPECT_TRUE(
+      contains(r.out, " Message:Access is denied (removing " + s.win("build/mysite/a.BAK") + ")\n"))
+      << r.out;
   EXPECT_TRUE(s.exists("build/mysite/a.BAK"));
 }
 
