@@ -125,10 +125,6 @@ void removefile(std::string_view path) {
   }
 }
 
-void filecopy(std::string_view source, std::string_view target) {
-  platform::copyfile(source, target);
-}
-
 std::string loadtext(std::string_view path) {
   std::string bytes = platform::readfile(path);
   std::string text;
@@ -205,6 +201,20 @@ std::string withcrlf(std::string_view text) {
 }
 
 }  // namespace
+
+// As a page, a copy is never seen half made: a copy is never replaced
+// later, so a cut one would stay cut.
+void filecopy(std::string_view source, std::string_view target) {
+  std::string temporary = temporaryname(target);
+  try {
+    platform::copyfile(source, temporary);
+    if (platform::stat(target)) platform::removefile(target);
+    platform::renamefile(temporary, target);
+  } catch (const RuntimeError&) {
+    discard(temporary);
+    throw;
+  }
+}
 
 // The page is never seen half written, and at every moment the page or its
 // backup holds the last good version: the new text is written whole under a

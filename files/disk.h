@@ -36,12 +36,15 @@ std::vector<platform::Entry> listfolder(std::string_view pattern, uint32_t mask)
 void makefolder(std::string_view folder);
 /// Deletes one file; a missing file (or folder on its way) is no error.
 void removefile(std::string_view path);
-/// Copies source over target.
+/// Copies source over target; the copy is made under a temporary name and
+/// then put in place, so that target is never seen half made.
 void filecopy(std::string_view source, std::string_view target);
 /// The whole file with every carriage return removed.
 std::string loadtext(std::string_view path);
 /// Writes text with CR LF line ends, keeping an existing file as ".BAK";
-/// a read-only file raises 7005.
+/// a read-only file raises 7005. The text is written whole under a
+/// temporary name beside the file and then put in place, so that at every
+/// moment the file or its ".BAK" holds the last good version.
 void savetext(std::string_view path, std::string_view text);
 
 }  // namespace qs

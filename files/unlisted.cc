@@ -91,7 +91,9 @@ bool checkifnewer(std::string_view target, int day, int month, int year, int hou
                   int second) {
   if (!fileexists(target)) return true;
   std::vector<platform::Entry> entries = listfolder(target, kMaskFiles);
-  if (entries.empty()) return false;  // the output path names a folder
+  // The output path names a folder, or the output went away in between
+  // (then it is missing, as above).
+  if (entries.empty()) return listfolder(target, kMaskFolders).empty();
   const platform::Entry& t = entries.front();
   return comes_after({t.day, t.month, t.year, t.hour, t.minute, t.second},
                      {day, month, year, hour, minute, second});
