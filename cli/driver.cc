@@ -26,7 +26,8 @@ constexpr std::string_view kUsage[] = {
     "quernstowfilename = the name of an existing quernstow project file.\n",
     "This project file is mandatory and its contents must be as per quernstow instruction "
     "syntax.\n",
-    "The instruction syntax and every setting are described at https://quernstow.org/docs\n\n",
+    "The instruction syntax, every setting and the exit statuses are described at "
+    "https://quernstow.org/docs\n\n",
     "clean or empty or copy are optional verbs that do the following:\n",
     "       clean = removes *.BAK files left behind in the build folder of the project.\n",
     "       empty = removes all generated files in the build folder of the project.\n",

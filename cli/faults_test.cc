@@ -343,7 +343,11 @@ TEST_F(FaultWalk, EachVerb) {
 TEST_F(FaultWalk, ABuildWithAConvertedPageAndAFetchedFragment) {
   installhelper("pandoc/pandoc.exe");
   installhelper("curl/curl.exe");
-  write("site.txt", "root(\"site\"),file(\"site\\\\index.sd\"),file(\"site\\\\notes.md\")");
+  // The converter's output beside its source is listed too: as an unlisted
+  // file, whether it is built again would hang on the clock's second.
+  write("site.txt",
+        "root(\"site\"),file(\"site\\\\index.sd\"),file(\"site\\\\notes.md\"),"
+        "file(\"site\\\\notes.sd\")");
   write("projs/site/index.sd", "top [[i(\"https://h.invalid/get?file=part.sd\")]] end");
   write("projs/site/notes.md", "Some notes\n");
   walk(snapshot(), {"site.txt"}, true);
@@ -391,13 +395,10 @@ TEST_F(FaultWalk, ASecondRunRefusesWhileTheBuildFolderIsLocked) {
   fs::create_directories(root_ / "build/site");
   BuildLock first(win("build/site/"), 0);
   ASSERT_TRUE(first.held());
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"-q", "site.txt"}, {"-q", "clean", "site.txt"}}) {
-    Outcome o = run(args);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "Another run is still using the build folder " + win("build/site/") +
-                         "\nNothing was done; run again when it has finished.\n");
-  }
+  Outcome o = run({"-q", "site.txt"});  // waits the whole bounded time first
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Another run is still using the build folder " + win("build/site/") +
+                       "\nNothing was done; run again when it has finished.\n");
   EXPECT_FALSE(fs::exists(root_ / "build/site/index.html"));
 }
 

@@ -3,6 +3,7 @@
 #include "tests/e2e/site.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -139,6 +140,19 @@ RunResult Site::run(std::string_view args, std::string_view input, std::string_v
   remove(".e2e-out");
   remove(".e2e-err");
   return r;
+}
+
+int Site::start(std::string_view args) const {
+  // exec, so that the id is the program's own (or its launcher's).
+  std::string cmd = "cd " + shellquote(root_) + " && exec " + envor("QS_LAUNCHER", "") + " " +
+                    shellquote(host(exename())) + " " + std::string(args) +
+                    " </dev/null >/dev/null 2>&1";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return static_cast<int>(pid);
 }
 
 }  // namespace qs::e2e

@@ -50,6 +50,11 @@ class Site {
   RunResult run(std::string_view args, std::string_view input = "", std::string_view workdir = "",
                 int timeoutseconds = 60) const;
 
+  /// Starts the executable with the argument text in the site folder, its
+  /// output thrown away, and gives its process id without waiting (for a
+  /// test that kills it; the caller waits for it with waitpid).
+  int start(std::string_view args) const;
+
   /// The executable's file name inside the site.
   static std::string exename();
 
