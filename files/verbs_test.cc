@@ -56,6 +56,16 @@ TEST(CleanBak, EmptyPatternMatchesTheOutputExtensionOnly) {
   EXPECT_TRUE(t.exists("b/page.BAK"));
 }
 
+TEST(CleanBak, TheLockFileIsNoPageEvenForAPatternThatMatchesEveryName) {
+  TempTree t;
+  t.write("b/page", "p");
+  t.write("b/quernstow.lock", "");
+  facts().quiet.append({});
+  cleanbak("*", t.win("b/"));
+  EXPECT_FALSE(t.exists("b/page"));
+  EXPECT_TRUE(t.exists("b/quernstow.lock"));
+}
+
 TEST(CleanBak, MissingFolderAndReadOnlyFileRaise) {
   TempTree t;
   EXPECT_EQ(raisedcode([&] { cleanbak("*.bak", t.win("nothing/")); }), 7003);

@@ -45,10 +45,13 @@ void FaultHost::raisefault() const {
 
 void FaultHost::init(int argc, char** argv) {
   inner_.init(argc, argv);
+  std::string line;
+  for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);
+  commandline_ = line;
 }
 
 std::string FaultHost::commandline() {
-  return inner_.commandline();
+  return commandline_ ? *commandline_ : inner_.commandline();
 }
 
 void FaultHost::writeout(std::string_view bytes) {

@@ -68,6 +68,9 @@ class FaultHost final : public Host {
   /// Stands in for the executable's full internal path, so that a test can
   /// lay an installation out in a temporary folder.
   void setexepath(std::string path) { exepath_ = std::move(path); }
+  // The command line is the arguments given to init joined by single
+  // blanks, on every host (Windows would give the test program's own), so
+  // that a test can run the program's entry in its own process.
 
   void init(int argc, char** argv) override;
   std::string commandline() override;
@@ -108,6 +111,7 @@ class FaultHost final : public Host {
   std::string failedpath_;
   unsigned failedkind_ = 0;
   std::optional<std::string> exepath_;
+  std::optional<std::string> commandline_;
 };
 
 }  // namespace qs::platform
