@@ -36,10 +36,20 @@ using Snapshot = std::map<std::string, std::string>;
 
 constexpr const char* kTrees[] = {"projs", "build", "cache"};
 
+/// The warning for a fragment that cannot be had.
+constexpr std::string_view kUnavailable =
+    "Either the file does not exist or I could not find the handler for:";
+
 struct Outcome {
   int status;
   std::string out;
 };
+
+/// True when the run said that something did not work: a failure, or a
+/// fragment it could not have.
+bool reported(const Outcome& o) {
+  return o.status != 0 || o.out.find(kUnavailable) != std::string::npos;
+}
 
 struct Fault {
   int winerror;
@@ -212,11 +222,11 @@ class FaultWalk : public ::testing::Test {
       // instruction's text in its place; the run reports it and the old
       // page is its backup.
       bool degraded =
-          o.status != 0 && now && !touches(rel) && (!old || lookup(after, bakof(rel)) == old);
+          reported(o) && now && !touches(rel) && (!old || lookup(after, bakof(rel)) == old);
       EXPECT_TRUE(lastgood || degraded) << what << ": " << rel << " lost its last good version";
     }
     for (const std::string& page : savedpages(o.out)) {
-      if (o.status != 0 && !touches(page)) continue;  // written whole, maybe degraded
+      if (reported(o) && !touches(page)) continue;  // written whole, maybe degraded
       // A later save of the same page that failed keeps this one as the
       // backup.
       bool whole = lookup(after, page) == lookup(good, page) ||
@@ -224,7 +234,12 @@ class FaultWalk : public ::testing::Test {
                     lookup(after, bakof(page)) == lookup(good, page));
       EXPECT_TRUE(whole) << what << ": saved " << page;
     }
-    if (o.status == 0) {
+    // A look-up that found nothing or a child that did not start can make a
+    // fragment unavailable, which the run reports as a warning only.
+    unsigned kind = host_.failedkind();
+    bool unavailable = (kind == platform::kFaultChild || kind == platform::kFaultStat) &&
+                       o.out.find(kUnavailable) != std::string::npos;
+    if (o.status == 0 && !unavailable) {
       // The fault changed nothing that mattered: the run did all it should.
       for (const auto& [rel, bytes] : good)
         if (ispage(rel)) {
@@ -237,7 +252,6 @@ class FaultWalk : public ::testing::Test {
     // A fault the program saw is reported with its path. A look-up that
     // found nothing and a child that did not start are no system errors
     // of their own; what failed because of them is reported instead.
-    unsigned kind = host_.failedkind();
     if (kind == platform::kFaultChild || kind == platform::kFaultStat) return;
     EXPECT_NE(o.out.find(host_.failedpath()), std::string::npos)
         << what << ": the report does not name " << host_.failedpath() << "\n"

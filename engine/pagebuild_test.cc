@@ -117,9 +117,10 @@ TEST_F(PageBuildTest, QuietPageFailureStillShowsItsReportsAndCountsAsAFailure) {
   std::string out = build({"missing.sd"});
   EXPECT_TRUE(out.starts_with("Error: ")) << out;
   EXPECT_NE(out.find("(reading " + missing("missing.sd") + ")\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Encountered in " + missing("missing.sd") + "\n\n"), std::string::npos) << out;
-  EXPECT_TRUE(out.ends_with(missing("missing.sd") + "\n\nCould not process: missing.sd\n")) << out;
-  EXPECT_EQ(facts().failures.get(), 3);  // the read, the source, the page
+  EXPECT_TRUE(out.ends_with("Encountered in " + missing("missing.sd") +
+                            "\n\nCould not process: missing.sd\n"))
+      << out;
+  EXPECT_EQ(facts().failures.get(), 2);  // the read and the page
 }
 
 TEST_F(PageBuildTest, RebuildKeepsTheOldOutputAsBackup) {

@@ -160,10 +160,8 @@ std::optional<std::string> getfile_str(std::string_view path) {
   if (std::optional<std::string> text = readfromprojectfolder(path)) return text;
   if (std::optional<std::string> text = readwithoutbang(path)) return text;
   if (std::optional<std::string> text = readconverted(path)) return text;
-  // A source that cannot be had is a failure of the run, also when the page
-  // is still written (with the instruction's text in the fragment's place).
-  reportfailure(formattext(
-      "Either the file does not exist or I could not find the handler for:\n%\n\n", {path}));
+  qwrite(formattext("Either the file does not exist or I could not find the handler for:\n%\n\n",
+                    {path}));
   return std::nullopt;
 }
 

@@ -222,11 +222,11 @@ TEST_F(HandlerSite, AddressThatWouldSplitIntoMoreArgumentsIsNotFetched) {
   EXPECT_FALSE(s.exists("projs/mysite/evil.sd"));
 }
 
-TEST_F(HandlerSite, MissingHttpClientIsAFailureOfTheRun) {
+TEST_F(HandlerSite, MissingHttpClientFailsQuietly) {
   project("root(\"mysite\"),file(" + q("mysite\\index.sd") + ")");
   s.write("projs/mysite/index.sd", "[[i(\"https://h.invalid/x?file=r.sd\")]]");
   RunResult r = build();
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(std::string(kNotFound) + "https://h.invalid/x?file=r.sd\n\n"),
             std::string::npos)
       << r.out;
@@ -308,7 +308,7 @@ TEST_F(RemoteSite, ServerThatDoesNotAnswer) {
   server.stop();
   s.write("projs/mysite/index.sd", "[[i(\"" + url + "gone.sd?file=gone.sd\")]]");
   RunResult r = build();
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(std::string(kNotFound) + url + "gone.sd?file=gone.sd\n\n"),
             std::string::npos)
       << r.out;
