@@ -46,7 +46,10 @@ void FaultHost::raisefault() const {
 void FaultHost::init(int argc, char** argv) {
   inner_.init(argc, argv);
   std::string line;
-  for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) line += ' ';
+    line += argv[i];
+  }
   commandline_ = line;
 }
 
