@@ -1,5 +1,7 @@
 #include "cli/driver.h"
 
+#include <new>
+
 #include "cli/project.h"
 #include "cli/sequence.h"
 #include "cli/settings.h"
@@ -168,6 +170,11 @@ int runprogram(int argc, char** argv) {
   try {
     status = processfiles();
   } catch (const RuntimeError& e) {
+    writeout(unexpectederrorreport(e));
+    status = e.code();
+  } catch (const std::bad_alloc&) {
+    // Pages report their own; this is memory running out anywhere else.
+    RuntimeError e(err::kPageNoMemory, "driver", 1);
     writeout(unexpectederrorreport(e));
     status = e.code();
   }

@@ -1,5 +1,6 @@
 #include "cli/project.h"
 
+#include "files/confine.h"
 #include "files/disk.h"
 #include "files/handlers.h"
 #include "files/paths.h"
@@ -25,6 +26,20 @@ std::string freshtempname() {
   }
 }
 
+/// Runs a read of the project; a project holding the byte 0 is refused
+/// with a message naming it (its names would be cut short at that byte).
+template <class Read>
+bool readzerofree(std::string_view name, Read read) {
+  try {
+    read();
+    return true;
+  } catch (const RuntimeError& e) {
+    if (e.code() != err::kZeroByte) throw;
+    writeformatted("The project file holds a zero byte and cannot be read: %\n", {name});
+    return false;
+  }
+}
+
 }  // namespace
 
 bool fetchorpullinproj(std::string_view name) {
@@ -42,14 +57,17 @@ bool fetchorpullinproj(std::string_view name) {
 }
 
 bool fetchhttpsproj(std::string_view url) {
-  std::optional<std::string> text = getcurlstr(url, freshtempname());
+  std::optional<std::string> text;
+  if (!readzerofree(url, [&] { text = getcurlstr(url, freshtempname()); })) return false;
   if (!text || !parseprojectstring(*text)) return false;
   removequiet();
   return true;
 }
 
 bool pullinproj(std::string_view path) {
-  return parseprojectstring(loadtext(str_replace(path, "\"", "")));
+  std::string text;
+  if (!readzerofree(path, [&] { text = loadtext(str_replace(path, "\"", "")); })) return false;
+  return parseprojectstring(text);
 }
 
 bool parseprojectstring(std::string_view text) {
@@ -74,6 +92,13 @@ bool checkroot() {
   AtMostOne<Root>& root = facts().root;
   if (!root.exists()) {
     writeout("Root folder of the project was not specified in the project file!\n");
+    return false;
+  }
+  if (!isinnerfolder(root.first()->folder)) {
+    // Pages, backups and the verbs act below the root: one that leads out of
+    // the build and fragment folders would let them reach any file.
+    writeformatted("Root folder of the project must be a folder inside the project folders: %\n",
+                   {root.first()->folder});
     return false;
   }
   if (root.first()->folder.ends_with('\\')) return true;

@@ -67,7 +67,10 @@ bool buildunlisted(const Slist& listed) {
   createfolderifmissing(sourceroot);
   facts().un.clear();
   walkunknowns(listed, verifyfile(2, fragmentsetting), sourceroot);
+  // The unlisted pass never replaces a page this run wrote (see buildpage).
+  facts().buildingunlisted = true;
   processfiles2(unlistedpages());
+  facts().buildingunlisted = false;
   return true;
 }
 

@@ -64,7 +64,10 @@ bool dodefaults() {
   if (present) {
     try {
       loadsettingsrecords(kSettingsFile);
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
+      if (e.code() == err::kZeroByte)
+        writeformatted("The settings file holds a zero byte and cannot be read: %\n",
+                       {kSettingsFile});
       return false;
     }
   }

@@ -1,9 +1,11 @@
 #include "engine/pagebuild.h"
 
+#include <new>
 #include <optional>
 
 #include "engine/interpreter.h"
 #include "engine/scanner.h"
+#include "files/confine.h"
 #include "files/disk.h"
 #include "files/folders.h"
 #include "files/paths.h"
@@ -12,6 +14,7 @@
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
+#include "foundation/text.h"
 
 namespace qs {
 
@@ -29,12 +32,54 @@ std::string outputextension() {
   return ".html";
 }
 
+/// Inclusions nested deeper than this are refused: each level costs stack,
+/// and the smallest stack the program runs on (1 MiB, the Windows default)
+/// must hold the deepest chain with room to spare.
+constexpr size_t kMaxNesting = 200;
+
+bool isremote(std::string_view name) {
+  return name.starts_with("https://");
+}
+
+/// A name too long for a path is as good as missing.
+bool nametoolong(const RuntimeError& e) {
+  return e.code() == err::kPathTooLong || e.code() == err::kSystemBase + 206;
+}
+
+/// The message of a source that cannot be found.
+void notfound(std::string_view name) {
+  qwrite(formattext("Either the file does not exist or I could not find the handler for:\n%\n\n",
+                    {name}));
+}
+
+/// Runs one step of a page build. A run-time error it raises (a name too
+/// long, a page over its size limit) or memory running out is reported for
+/// the page, which then counts as failed; the run goes on with the next one.
+template <class Step>
+bool guarded(std::string_view name, Step step) {
+  try {
+    return step();
+  } catch (const RuntimeError& e) {
+    if (nametoolong(e)) {
+      notfound(name);
+      return false;
+    }
+    return error(e);
+  } catch (const std::bad_alloc&) {
+    return error(RuntimeError(err::kPageNoMemory, "pagebuild", 1));
+  }
+}
+
 /// The text of a source; a run-time error while reading is reported (naming
 /// the frame already pushed) and counts as a failure.
 std::optional<std::string> readsource(const std::string& name, const std::string& resolved) {
   try {
     return getfile_str(name, resolved);
   } catch (const RuntimeError& e) {
+    if (nametoolong(e)) {
+      notfound(resolved);
+      return std::nullopt;
+    }
     error(e);
     return std::nullopt;
   }
@@ -42,7 +87,7 @@ std::optional<std::string> readsource(const std::string& name, const std::string
 
 /// Empties the engine records of the previous page and puts this page's
 /// source in place as its only seen file and frame.
-void resetpage(const std::string& resolved) {
+void resetpage(const std::string& resolved, bool fetched) {
   FactStore& f = facts();
   f.seenfile.clear();
   f.noinsertionshere.clear();
@@ -50,19 +95,45 @@ void resetpage(const std::string& resolved) {
   f.accumulator.set("");
   f.placeholderscan.clear();
   f.currstreamfile.clear();
-  f.currstreamfile.pushfront(Frame{resolved, {}});
+  f.currstreamfile.pushfront(Frame{resolved, {}, fetched});
   f.hasnoinsertions.clear();
+}
+
+/// Reads and expands one page into the accumulator; false when reading or
+/// expanding failed.
+bool expandpage(const std::string& pagename) {
+  std::string resolved = getproperfn(1, pagename);
+  resetpage(resolved, isremote(resolved));
+  std::optional<std::string> text = readsource(pagename, resolved);
+  if (!text) return false;
+  Delimiters d = currentdelimiters();
+  return stream_toks(*text, d.open, d.close);
+}
+
+/// The unlisted pass never replaces a page this run wrote: the clash is
+/// reported with both sources.
+bool clashes(const std::string& file, std::string_view pagename) {
+  FactStore& f = facts();
+  auto earlier = f.writtenpage.find(uppercase(file));
+  if (!f.buildingunlisted || earlier == f.writtenpage.end()) return false;
+  qwrite(formattext("Not saved: % from % would replace the page built from % in this run\n",
+                    {file, pagename, earlier->second}));
+  return true;
 }
 
 /// Reads, expands and saves one page; false when reading or expanding failed.
 bool buildpage(const std::string& pagename) {
-  std::string resolved = getproperfn(1, pagename);
-  resetpage(resolved);
-  std::optional<std::string> text = readsource(pagename, resolved);
-  if (!text) return false;
-  Delimiters d = currentdelimiters();
-  if (!stream_toks(*text, d.open, d.close)) return false;
-  saveas(getproperfnorurl(pagename), facts().accumulator.get());
+  std::string outname, file;
+  if (!guarded(pagename, [&] {
+        if (!expandpage(pagename)) return false;
+        outname = getproperfnorurl(pagename);
+        file = splitext(outname).base + outputextension();
+        return true;
+      }))
+    return false;
+  if (clashes(file, pagename)) return true;
+  saveas(outname, facts().accumulator.get());
+  facts().writtenpage.emplace(uppercase(file), pagename);
   return true;
 }
 
@@ -83,6 +154,27 @@ bool expandinclusion(const std::string& name, const std::string& resolved) {
   return true;
 }
 
+/// Whether text fetched from an address may include resolved: another
+/// address, or a file inside the fragment folder (also once every "!" is
+/// gone, as the later readers take it).
+bool fetchedmayinclude(const std::string& resolved) {
+  if (isremote(resolved)) return true;
+  std::string fragments = verifyfile(2, getfoldernm(1));
+  return liesinside(resolved, fragments) && liesinside(str_replace(resolved, "!", ""), fragments);
+}
+
+/// The resolved name of an inclusion; nothing (after the missing-source
+/// message) when the name is too long to resolve.
+std::optional<std::string> resolveinclusion(const std::string& name) {
+  try {
+    return getproperfn(1, name);
+  } catch (const RuntimeError& e) {
+    if (!nametoolong(e)) throw;
+    notfound(name);
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void processfiles2(const Slist& pages) {
@@ -95,6 +187,10 @@ void process_main_sd(const std::string& pagename) {
 
 void saveas(std::string_view outname, std::string_view content) {
   std::string file = splitext(outname).base + outputextension();
+  if (!liesinside(file, projectfolder(getfoldernm(2)))) {
+    qwrite(formattext("Not saved: % lies outside the build folder of the project\n", {file}));
+    return;
+  }
   if (!mkalldirs(file)) return;
   // Said once the page is in place whole, so that the line never names a
   // page that a failure left unwritten.
@@ -103,18 +199,30 @@ void saveas(std::string_view outname, std::string_view content) {
 }
 
 bool process_rest_sd(const std::string& name, const BindingList& bindings) {
-  std::string resolved = getproperfn(1, name);
-  if (!shouldnothaveseen(resolved)) return false;
   FactStore& f = facts();
+  if (f.hasnoinsertions.size() >= kMaxNesting) {
+    qwrite(formattext("Nesting too deep: % would be included more than % levels deep\n",
+                      {name, static_cast<int32_t>(kMaxNesting)}));
+    return false;
+  }
+  std::optional<std::string> resolved = resolveinclusion(name);
+  if (!resolved) return false;
+  const Frame* top = f.currstreamfile.first();
+  bool fetched = top && top->fetched;
+  if (fetched && !fetchedmayinclude(*resolved)) {
+    notfound(*resolved);
+    return false;
+  }
+  if (!shouldnothaveseen(*resolved)) return false;
   f.hasnoinsertions.push_back(true);
-  f.seenfile.pushfront(resolved);
-  f.currstreamfile.pushfront(Frame{resolved, bindings});
-  bool included = expandinclusion(name, resolved);
+  f.seenfile.pushfront(*resolved);
+  f.currstreamfile.pushfront(Frame{*resolved, bindings, fetched || isremote(*resolved)});
+  bool included = expandinclusion(name, *resolved);
   // The flag and the frame belong to this inclusion alone, also when it
   // failed: a frame left behind would take the including source's later
   // bindings and name the wrong source in its warnings.
   f.hasnoinsertions.pop_back();
-  popframe(resolved);
+  popframe(*resolved);
   return included;
 }
 

@@ -12,6 +12,12 @@ using enginetest::EngineTest;
 
 class PageBuildTest : public EngineTest {
  protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // The pages of these cases lie directly in the build folder.
+    facts().root.removefirst();
+    facts().root.append(Root{".\\"});
+  }
   std::string saved(std::string_view rel) const {
     return "Saved: " + win("build/" + std::string(rel)) + "\n";
   }
@@ -148,10 +154,20 @@ TEST_F(PageBuildTest, SaveAs) {
   ::testing::internal::CaptureStdout();
   saveas(win("build/about"), "a");
   saveas(win("build/deep/er/page.sd"), "b");
-  saveas("bare.sd", "c");  // no folder to create: nothing happens
+  // Outside the project's build folder nothing is written.
+  saveas("bare.sd", "c");
+  saveas(win("build/deep/../../escape.sd"), "d");
+  saveas(win("build/deep/..") + "/../slash.sd", "e");
   std::fflush(stdout);
+  auto refused = [](std::string_view file) {
+    return "Not saved: " + std::string(file) + " lies outside the build folder of the project\n";
+  };
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            saved("about.html") + saved("deep/er/page.html"));
+            saved("about.html") + saved("deep/er/page.html") + refused("bare.html") +
+                refused(win("build/deep/../../escape.html")) +
+                refused(win("build/deep/..") + "/../slash.html"));
+  EXPECT_FALSE(exists("escape.html"));
+  EXPECT_FALSE(exists("slash.html"));
   EXPECT_EQ(read("build/about.html"), "a");
   EXPECT_EQ(read("build/deep/er/page.html"), "b");
   EXPECT_FALSE(exists("build/bare.html"));

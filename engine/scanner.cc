@@ -4,6 +4,7 @@
 
 #include "engine/interpreter.h"
 #include "foundation/console.h"
+#include "foundation/error.h"
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
@@ -12,8 +13,12 @@
 namespace qs {
 
 void addtocurrstream(std::string_view piece) {
+  std::string& page = facts().accumulator.get();
+  // A few bytes of source can ask for gigabytes (wide formats, repeated
+  // inclusions): a page has an upper bound, and going over it fails the page.
+  if (page.size() + piece.size() > kMaxPageText) raise(err::kPageTooLong, "scanner", 1);
   // Appending in place keeps the cost of a page linear in its length.
-  facts().accumulator.get().append(piece);
+  page.append(piece);
 }
 
 namespace {

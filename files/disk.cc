@@ -14,12 +14,32 @@ constexpr int kPathNotFound = err::kSystemBase + 3;
 constexpr int kAccessDenied = err::kSystemBase + 5;
 constexpr int kBadNetPath = err::kSystemBase + 53;
 constexpr int kBadNetName = err::kSystemBase + 67;
+constexpr int kInvalidName = err::kSystemBase + 123;
 
 [[noreturn]] void refuse(int code, std::string_view what, std::string_view path);
 
 bool countsasabsent(int code) {
   return code == kFileNotFound || code == kPathNotFound || code == kBadNetPath ||
-         code == kBadNetName;
+         code == kBadNetName || code == kInvalidName;
+}
+
+/// A character no Windows name may hold: a control character, one of
+/// < > | " (and, outside a pattern, * and ?), or a ":" anywhere but after
+/// a drive letter. No file can have such a name, on either host, so the
+/// path names nothing.
+bool forbiddenname(std::string_view path, bool pattern) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c < ' ' || std::string_view("<>|\"").find(path[i]) != std::string_view::npos) return true;
+    if (!pattern && (c == '*' || c == '?')) return true;
+    if (c == ':' && i != 1) return true;
+  }
+  return false;
+}
+
+/// Raises file not found for a path that names nothing.
+void refuseforbidden(std::string_view path) {
+  if (forbiddenname(path, false)) raise(kFileNotFound, kUnit, 0);
 }
 
 bool haswildcards(std::string_view step) {
@@ -88,7 +108,8 @@ bool patternmatches(std::string_view name, std::string_view pattern) {
 
 bool fileexists(std::string_view path) {
   PathSplit parts = splitpath(path);
-  if (parts.name.empty()) return false;
+  if (parts.name.empty() || forbiddenname(parts.folder, false) || forbiddenname(parts.name, true))
+    return false;
   try {
     if (!needslisting(parts.name)) return platform::stat(path).has_value();
     for (const platform::Entry& e : platform::listfolder(parts.folder))
@@ -113,6 +134,7 @@ std::vector<platform::Entry> listfolder(std::string_view pattern, uint32_t mask)
 }
 
 void makefolder(std::string_view folder) {
+  if (forbiddenname(folder, false)) raise(kPathNotFound, kUnit, 0);
   platform::makefolder(folder);
 }
 
@@ -126,7 +148,10 @@ void removefile(std::string_view path) {
 }
 
 std::string loadtext(std::string_view path) {
+  refuseforbidden(path);
   std::string bytes = platform::readfile(path);
+  // Texts never hold the byte 0: a file with one is no text of ours.
+  if (bytes.find('\0') != std::string::npos) raise(err::kZeroByte, kUnit, 0);
   std::string text;
   text.reserve(bytes.size());
   for (char c : bytes)
@@ -205,6 +230,8 @@ std::string withcrlf(std::string_view text) {
 // As a page, a copy is never seen half made: a copy is never replaced
 // later, so a cut one would stay cut.
 void filecopy(std::string_view source, std::string_view target) {
+  refuseforbidden(source);
+  refuseforbidden(target);
   std::string temporary = temporaryname(target);
   try {
     platform::copyfile(source, temporary);
@@ -223,6 +250,7 @@ void filecopy(std::string_view source, std::string_view target) {
 // name that does not exist, which also keeps the file system from forcing
 // the data out at once. A failure removes the temporary file.
 void savetext(std::string_view path, std::string_view text) {
+  refuseforbidden(path);
   std::optional<platform::Entry> existing = platform::stat(path);
   if (existing) {
     if (existing->attributes & platform::kFolder) refuse(kAccessDenied, "writing", path);

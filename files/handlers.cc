@@ -2,6 +2,8 @@
 // placeholder files, and the closing report of a build.
 #include "files/handlers.h"
 
+#include "files/cmdargument.h"
+#include "files/confine.h"
 #include "files/disk.h"
 #include "files/folders.h"
 #include "files/paths.h"
@@ -19,6 +21,8 @@ namespace qs {
 namespace {
 
 constexpr std::string_view kRemotePrefix = "https://";
+/// The first character of every converter output's name in the cache.
+constexpr char kConvertedMark = '~';
 constexpr std::string_view kPlaceholderText =
     "This is just some placeholder text. Please replace this!";
 constexpr std::string_view kPlaceholderBanner =
@@ -34,6 +38,8 @@ bool isremote(std::string_view path) {
 /// caller falls back to reading.
 std::optional<std::string> placeholder(std::string_view path) {
   if (fileexists(path) || !facts().create.exists()) return std::nullopt;
+  // Placeholders belong to the project's own fragment folder.
+  if (!liesinside(path, projectfolder(getfoldernm(1)))) return std::nullopt;
   if (!chkmkdir(splitpath(path).folder)) return std::nullopt;
   facts().placeholderfile.append(std::string(path));
   try {
@@ -86,20 +92,50 @@ std::optional<std::string> gethandler(std::string_view ext) {
 
 std::optional<std::string> formathandler(std::string_view tmpl, std::string_view exefolder,
                                          std::string_view source, std::string_view output) {
+  // Each path reaches the child as exactly one argument, whatever it holds.
+  std::optional<std::string> src = commandargument(source);
+  std::optional<std::string> out = commandargument(output);
+  if (!src || !out) return std::nullopt;
   // A template beginning with "%" takes the executable's folder first; its
-  // formatter errors are left to the page builder.
-  if (tmpl.starts_with('%')) return formattext(tmpl, {exefolder, source, output});
+  // formatter errors are left to the page builder. The program's path then
+  // begins with that folder and is quoted as a whole when it holds a blank.
+  if (tmpl.starts_with('%'))
+    return quoteprogramword(formattext(tmpl, {exefolder, *src, *out}), exefolder);
   try {
-    return formattext(tmpl, {source, output});
+    return formattext(tmpl, {*src, *out});
   } catch (const RuntimeError&) {
     return std::nullopt;
   }
 }
 
-std::string cachefilename(std::string_view base, std::string_view ext) {
-  // A field naming sub-folders still lands directly in the cache folder.
-  std::string name = str_replace(joinext(base, ext), "\\", "_");
-  return formattext("cache\\%", {name});
+std::optional<std::string> cachefilename(std::string_view base, std::string_view ext) {
+  std::optional<std::string> name = plainname(joinext(base, ext));
+  // The converters' names begin with "~"; a fetched file never takes one.
+  if (!name) return std::nullopt;
+  if (name->front() == kConvertedMark) name->front() = '_';
+  return formattext("cache\\%", {*name});
+}
+
+std::string convertedfilename(std::string_view source) {
+  std::string_view rest = source;
+  std::string folder = exefolder();
+  if (uppercase(rest).starts_with(uppercase(folder))) rest.remove_prefix(folder.size());
+  std::string name = kConvertedMark + plainname(rest).value_or("_") + ".sd";
+  return folder + "cache\\" + name;
+}
+
+std::optional<std::string> plainname(std::string_view text) {
+  std::string name(text);
+  for (char& c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < ' ' || u == 127 || std::string_view("\\/:<>|\"?*").find(c) != std::string_view::npos)
+      c = '_';
+  }
+  // Windows drops final dots and blanks from a name, and "." and ".." name
+  // folders: such a name is no file of the cache's own.
+  if (name.find_last_not_of(". ") == std::string::npos) return std::nullopt;
+  if (name.back() == '.' || name.back() == ' ') name.back() = '_';
+  return name;
 }
 
 bool isnonhandlerextension(std::string_view upperext) {
@@ -130,7 +166,11 @@ std::string getsearchstring(std::string_view text, std::string_view separator) {
 
 std::optional<std::string> url_file_str(bool remote, std::string_view base, std::string_view ext,
                                         std::string_view path) {
-  if (remote) return getcurlstr(path, verifyfile(2, cachefilename(base, ext)));
+  if (remote) {
+    std::optional<std::string> cached = cachefilename(base, ext);
+    if (!cached) return std::nullopt;
+    return getcurlstr(path, verifyfile(2, *cached));
+  }
   if (auto text = placeholder(path)) return text;
   return readreported(path);
 }
@@ -140,7 +180,10 @@ std::optional<std::string> getcurlstr(std::string_view url, std::string_view tar
   if (!isremote(url) || !singleargument(url)) return std::nullopt;
   std::string client = exefolder() + "curl\\curl.exe";
   if (!fileexists(client)) return std::nullopt;
-  int code = runcommand(formattext("%s --silent %s -o %s", {client, url, target}), 0);
+  std::optional<std::string> program = commandargument(client);
+  std::optional<std::string> output = commandargument(target);
+  if (!program || !output) return std::nullopt;
+  int code = runcommand(formattext("%s --silent %s -o %s", {*program, url, *output}), 0);
   std::string text;
   try {
     text = loadtext(target);

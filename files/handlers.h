@@ -12,7 +12,8 @@ namespace qs {
 /// settings handler.
 std::optional<std::string> gethandler(std::string_view ext);
 /// The command line from a handler template; a template beginning with "%"
-/// gets the executable's folder first.
+/// gets the executable's folder first. Source and output are inserted as one
+/// argument each (commandargument); nothing when one cannot be.
 std::optional<std::string> formathandler(std::string_view tmpl, std::string_view exefolder,
                                          std::string_view source, std::string_view output);
 /// ".SD", ".TXT" or ".HTML" exactly.
@@ -32,8 +33,18 @@ std::optional<std::string> parsefieldfromurl(std::string_view text, std::string_
 /// The text before the first separator, or all of it.
 std::string getsearchstring(std::string_view text, std::string_view separator);
 /// The cache file name of a remote source, relative to the executable's
-/// folder: "cache\" + joinext(base, ext) with every "\" made "_".
-std::string cachefilename(std::string_view base, std::string_view ext);
+/// folder: "cache\" + plainname(joinext(base, ext)), a leading "~" made "_";
+/// nothing when no plain name can be made.
+std::optional<std::string> cachefilename(std::string_view base, std::string_view ext);
+/// Where a converter writes its output for source: a file of the cache
+/// folder named "~", the source's path below the executable's folder made
+/// plain, and ".sd". Never beside the source, where it could replace a
+/// hand-written page or be met by the unlisted-file walk.
+std::string convertedfilename(std::string_view source);
+/// text as one plain file name: every separator ("\", "/", ":"), character
+/// Windows forbids in names and control character made "_", a final dot or
+/// blank too; nothing for a name of dots and blanks only.
+std::optional<std::string> plainname(std::string_view text);
 /// Text of a plain-kind source: through the cache (remote), a placeholder
 /// under -r, or read from disk.
 std::optional<std::string> url_file_str(bool remote, std::string_view base, std::string_view ext,

@@ -65,6 +65,31 @@ TEST(CacheFileName, FlattensFoldersAndDropsInnerExtensions) {
   EXPECT_EQ(cachefilename("x", ".txt"), "cache\\x.txt");
 }
 
+TEST(CacheFileName, IsOnePlainNameInsideTheCache) {
+  struct Case {
+    std::string_view base, ext;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"../../../../x/OUTSIDE", ".sd", "cache\\.._.._.._.._x_OUTSIDE.sd"},
+      {"..\\..\\x", ".sd", "cache\\.._.._x.sd"},
+      {"C:\\x\\y", ".sd", "cache\\C__x_y.sd"},
+      {"a\nb\tc", ".sd", "cache\\a_b_c.sd"},
+      {"<a>|\"?*", ".txt", "cache\\_a_____.txt"},
+      {"~conv", ".sd", "cache\\_conv.sd"},  // "~" is the converters' own
+      {"..", "", std::nullopt},
+      {". .", "", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cachefilename(c.base, c.ext), c.name) << c.base;
+}
+
+TEST(ConvertedFileName, APlainNameInTheCacheFromTheSourcesPath) {
+  std::string exe = exefolder();
+  EXPECT_EQ(convertedfilename(exe + "projs\\site\\about.md"),
+            exe + "cache\\~projs_site_about.md.sd");
+  EXPECT_EQ(convertedfilename("C:\\elsewhere\\a b.md"), exe + "cache\\~C__elsewhere_a b.md.sd");
+}
+
 TEST(FormatHandler, TemplatesWithAndWithoutTheExecutableFolder) {
   EXPECT_EQ(
       formathandler("%spandoc\\pandoc.exe -f markdown_strict-smart+raw_html -t html %s -o %s",
@@ -80,6 +105,23 @@ TEST(FormatHandler, TemplatesWithAndWithoutTheExecutableFolder) {
   EXPECT_EQ(formathandler("mytool", "C:\\qs\\", "in.x", "in.sd"), std::nullopt);
   // Too many placeholders is no error: the rest of the template is dropped.
   EXPECT_EQ(formathandler("t %s %s %s end", "C:\\qs\\", "a", "b"), "t a b ");
+}
+
+TEST(FormatHandler, EveryPathIsOneArgumentAndTheProgramPathToo) {
+  // A name with blanks cannot smuggle options in; a folder with a blank
+  // keeps the program path whole.
+  EXPECT_EQ(formathandler("mytool %s %s", "C:\\qs\\", "C:\\s\\in.txt -L evil.lua -M z.md",
+                          "o.sd"),
+            "mytool \"C:\\s\\in.txt -L evil.lua -M z.md\" o.sd");
+  EXPECT_EQ(formathandler("%spandoc\\pandoc.exe -t html %s -o %s", "C:\\my site\\",
+                          "C:\\my site\\projs\\a.md", "C:\\my site\\cache\\~a.sd"),
+            "\"C:\\my site\\pandoc\\pandoc.exe\" -t html \"C:\\my site\\projs\\a.md\" -o "
+            "\"C:\\my site\\cache\\~a.sd\"");
+  EXPECT_EQ(formathandler("%curl\\curl.exe -K %s -o %s", "C:\\my site\\", "S.crl", "S.sd"),
+            "\"C:\\my site\\curl\\curl.exe\" -K S.crl -o S.sd");
+  // What no quoting makes safe is refused.
+  EXPECT_EQ(formathandler("mytool %s %s", "C:\\qs\\", "-Lx.md", "o.sd"), std::nullopt);
+  EXPECT_EQ(formathandler("mytool %s %s", "C:\\qs\\", "a\nb.md", "o.sd"), std::nullopt);
 }
 
 TEST(FormatHandler, ExecutableFolderTemplateErrorsAreNotCaught) {
@@ -149,6 +191,13 @@ TEST(GetCurlStr, FailsQuietlyWithoutHttpsOrWithoutTheClient) {
 TEST(UrlFileStr, PlaceholderUnderCreateWithFoldersAndRecord) {
   TempTree t;
   facts().create.append({});
+  facts().fragmentfolder.append({t.win("projs/")});
+  facts().root.append({"site\\"});
+  // Only inside the project's own fragment folder.
+  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/other/x.sd")), std::nullopt);
+  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/site/../x.sd")), std::nullopt);
+  EXPECT_FALSE(t.exists("projs/other/x.sd"));
+  EXPECT_FALSE(t.exists("projs/x.sd"));
   std::string path = t.win("projs/site/inc/header.sd");
   EXPECT_EQ(url_file_str(false, "", ".sd", path),
             "This is just some placeholder text. Please replace this!");

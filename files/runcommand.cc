@@ -1,5 +1,6 @@
 #include "files/runcommand.h"
 
+#include "files/cmdargument.h"
 #include "files/disk.h"
 #include "files/paths.h"
 #include "foundation/text.h"
@@ -9,7 +10,8 @@ namespace qs {
 
 int runcommand(std::string_view commandline, int /*showwindow*/) {
   // The window is always hidden, which is all the host layer offers.
-  std::string_view first = commandline.substr(0, commandline.find_first_of(" \t"));
+  // A program path holding a blank comes in double quotes.
+  std::string_view first = programword(commandline);
   bool direct = uppercase(splitext(first).ext) == ".EXE" && fileexists(first);
   return platform::runchild(commandline, direct);
 }

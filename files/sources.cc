@@ -4,6 +4,7 @@
 // "!" and finally a converter handler.
 #include "files/sources.h"
 
+#include "files/cmdargument.h"
 #include "files/disk.h"
 #include "files/handlers.h"
 #include "files/paths.h"
@@ -75,18 +76,24 @@ std::optional<std::string> readwithoutbang(std::string_view path) {
 }
 
 /// Alternative 4: convert with the handler of the extension (exact case)
-/// into a ".sd" file beside the source, then read that file. The output
-/// replaces only the source's own extension, so that "notes.v2.md" never
-/// overwrites a page source "notes.sd" sitting beside it.
+/// into a file of the cache folder of its own (convertedfilename), then read
+/// that file. A path that cannot be one argument of the converter's command
+/// line is refused before anything runs.
 std::optional<std::string> readconverted(std::string_view path) {
   std::string ext = splitext(path).ext;
-  std::string output = joinext(path, ".sd");
   std::optional<std::string> tmpl = gethandler(ext);
   if (!tmpl) return std::nullopt;
+  if (!commandargument(path)) {
+    qwrite(formattext("Not handed to a converter: % cannot be passed as one argument\n", {path}));
+    return std::nullopt;
+  }
+  std::string output = convertedfilename(path);
   std::optional<std::string> commandline = formathandler(*tmpl, exefolder(), path, output);
   if (!commandline) return std::nullopt;
   qwrite(formattext("%\n", {*commandline}));
   try {
+    // Nothing older may stand in for what this run's converter wrote.
+    removefile(output);
     runcommand(*commandline, 0);
     return loadtext(output);
   } catch (const RuntimeError& e) {

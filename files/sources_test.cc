@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "files/handlers.h"
 #include "files/paths.h"
 #include "files/testtree.h"
 #include "foundation/factstore.h"
@@ -146,29 +147,31 @@ TEST_F(Sources, NothingReadableEndsWithTheMessage) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kNoSource + path + "\n\n");
 }
 
-TEST_F(Sources, AConvertedSourceIsReadFromTheSdFileBesideIt) {
-  // The converter cannot start (exit code 0, nothing written), so the ".sd"
-  // left beside the source is what the conversion yields.
+TEST_F(Sources, AConverterWritesIntoTheCacheAndNeverBesideTheSource) {
+  // The converter cannot start (exit code 0, nothing written): a hand-written
+  // ".sd" beside the source is neither read nor replaced.
   facts().handler.append({".md", "nosuchconverter %s -o %s"});
   t.write("projs/site/about.md", "# About");
-  t.write("projs/site/about.sd", "<h1>About</h1>");
+  t.write("projs/site/about.sd", "<h1>Mine</h1>");
   std::string source = t.win("projs/site/about.md");
-  std::string output = t.win("projs/site/about.sd");
+  std::string output = convertedfilename(source);
+  EXPECT_TRUE(output.starts_with(exefolder() + "cache\\~")) << output;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getfile_str(source), "<h1>About</h1>");
+  EXPECT_EQ(getfile_str(source), std::nullopt);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "nosuchconverter " + source + " -o " + output + "\n");
+            "nosuchconverter " + source + " -o " + output + "\n" + kNoSource + source + "\n\n");
+  EXPECT_EQ(t.read("projs/site/about.sd"), "<h1>Mine</h1>");
 }
 
-TEST_F(Sources, AConversionReplacesOnlyTheSourcesOwnExtension) {
-  facts().handler.append({".md", "nosuchconverter %s %s"});
-  t.write("projs/site/notes.v2.md", "# v2");
-  t.write("projs/site/notes.sd", "the page source of notes");
+TEST_F(Sources, ANameThatCannotBeOneArgumentIsNotConverted) {
+  facts().handler.append({".md", "nosuchconverter %s -o %s"});
+  t.write("projs/site/-L evil.md", "# x");
+  std::string source = "-L evil.md";
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getfile_str(t.win("projs/site/notes.v2.md")), std::nullopt);
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(t.win("projs/site/notes.v2.sd")), std::string::npos) << out;
-  EXPECT_EQ(t.read("projs/site/notes.sd"), "the page source of notes");
+  EXPECT_EQ(getfile_str(source), std::nullopt);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Not handed to a converter: -L evil.md cannot be passed as one argument\n" +
+                std::string(kNoSource) + source + "\n\n");
 }
 
 TEST_F(Sources, ACloneReadsItsSourcePageAndOnlyThat) {

@@ -181,6 +181,11 @@ struct FactStore {
   /// Failures reported in this run (pages not processed, error reports,
   /// the build's failure message): any makes the run's exit status 1.
   ExactlyOne<int32_t> failures{0};
+  /// Pages written in this run: the upper-cased output path and the page
+  /// name it was built from, so the unlisted pass never replaces one.
+  std::unordered_map<std::string, std::string> writtenpage;
+  /// True while the unlisted-file pass builds its pages.
+  bool buildingunlisted = false;
 
   /// Removes every record of the group settingsfacts.
   void clearsettings();

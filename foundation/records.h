@@ -145,6 +145,10 @@ using InstructionList = std::vector<Instruction>;
 struct Frame {
   std::string file;
   BindingList bindings;
+  /// The text came from an "https://" address, or was included by such a
+  /// text: it may not read the environment or files outside the fragment
+  /// folder.
+  bool fetched = false;
 };
 /// The clone being built and the page whose text it uses.
 struct ClonedFrom {

@@ -91,6 +91,7 @@ std::string_view TermCursor::readname() {
 
 void loadsettingsrecords(std::string_view filename) {
   std::string text = str_replace(platform::readfile(filename), "\r", "");
+  if (text.find('\0') != std::string::npos) raise(err::kZeroByte, "termreader", 1);
   size_t start = 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);

@@ -572,10 +572,13 @@ void copyfile(std::string_view from, std::string_view to) {
 
 std::string readfile(std::string_view path) {
   std::string p = host(path);
-  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting: a FIFO would block here until a writer came.
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (f.fd < 0) failerrno(errno, p);
+  // Only a regular file is read; a folder, FIFO or device is refused, as
+  // Windows refuses opening a folder as a file.
   struct stat st;
-  if (::fstat(f.fd, &st) == 0 && S_ISDIR(st.st_mode)) fail(kAccessDenied);
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) fail(kAccessDenied);
   std::string r;
   if (st.st_size > 0) r.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];

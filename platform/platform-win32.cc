@@ -23,7 +23,13 @@ constexpr const char* kUnit = "platform";
 /// position is 0 for every call, as on the other host, so that a report of
 /// an uncaught system error reads the same everywhere.
 [[noreturn]] void raiselast() {
-  qs::raise(qs::err::kSystemBase + static_cast<int>(GetLastError()), kUnit, 0);
+  DWORD code = GetLastError();
+  // The numbers the program has a message for; every other failure is a
+  // general one, so that each report carries a text.
+  static constexpr DWORD kKnown[] = {2, 3, 5, 19, 31, 32, 53, 67, 112, 123, 145, 183, 206};
+  if (std::find(std::begin(kKnown), std::end(kKnown), code) == std::end(kKnown))
+    code = ERROR_GEN_FAILURE;
+  qs::raise(qs::err::kSystemBase + static_cast<int>(code), kUnit, 0);
 }
 
 /// A NUL-terminated copy for the system calls.
@@ -324,6 +330,9 @@ std::string readfile(std::string_view path) {
   HandleGuard f{CreateFileA(z(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) raiselast();
+  // Only a file on disk is read: a device name ("CON") or a pipe would wait
+  // for input, and is refused as a folder would be.
+  if (GetFileType(f.h) != FILE_TYPE_DISK) qs::raise(qs::err::kSystemBase + ERROR_ACCESS_DENIED, kUnit, 0);
   LARGE_INTEGER size;
   if (!GetFileSizeEx(f.h, &size)) raiselast();
   std::string text(static_cast<size_t>(size.QuadPart), '\0');

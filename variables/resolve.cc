@@ -59,8 +59,12 @@ std::optional<std::string> folderorproject(std::string_view name) {
   return std::nullopt;
 }
 
-/// A set environment variable with a non-empty value.
+/// A set environment variable with a non-empty value. Text fetched from an
+/// address (and whatever it includes) sees none: the environment of a build
+/// job holds its secrets.
 std::optional<std::string> environment(std::string_view name) {
+  const Frame* top = facts().currstreamfile.first();
+  if (top && top->fetched) return std::nullopt;
   // Longer names are beyond what the environment lookup takes.
   if (name.empty() || name.size() > 255) return std::nullopt;
   std::optional<std::string> v = platform::getenv(name);

@@ -60,16 +60,18 @@ TEST_F(HandlerSite, MarkdownFragmentAndPageThroughPandoc) {
   EXPECT_EQ(r.status, 0);
   std::string cmd = s.win("pandoc\\pandoc.exe") + " -f markdown_strict-smart+raw_html -t html ";
   EXPECT_NE(r.out.find(cmd + s.win("projs/mysite/about.md") + " -o " +
-                       s.win("projs/mysite/about.sd") + "\n"),
+                       s.win("cache/~projs_mysite_about.md.sd") + "\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(s.read("build/mysite/index.html"),
             "<body><h1>About</h1>\r\n<p>Some <em>text</em> and <b>raw</b> \"quotes\".</p>\r\n"
             "</body>");
   EXPECT_EQ(s.read("build/mysite/notes.html"), "<p>Notes</p>\r\n");
-  // The converted files stay beside their sources.
-  EXPECT_TRUE(s.exists("projs/mysite/about.sd"));
-  EXPECT_TRUE(s.exists("projs/mysite/notes.sd"));
+  // The converted files go to the cache, never beside their sources, where
+  // the unlisted-file walk would meet them.
+  EXPECT_FALSE(s.exists("projs/mysite/about.sd"));
+  EXPECT_FALSE(s.exists("projs/mysite/notes.sd"));
+  EXPECT_TRUE(s.exists("cache/~projs_mysite_about.md.sd"));
 }
 
 TEST_F(HandlerSite, ConverterCommandLineAndItsOutput) {
@@ -82,7 +84,7 @@ TEST_F(HandlerSite, ConverterCommandLineAndItsOutput) {
   EXPECT_EQ(r.out, "");
   std::string line = "-f markdown_strict-smart+raw_html -t html " +
                      argpath(s, "projs/mysite/about.md") + " -o " +
-                     argpath(s, "projs/mysite/about.sd") + "\n";
+                     argpath(s, "cache/~projs_mysite_about.md.sd") + "\n";
   // Once for the include, once when the unlisted about.md is built.
   EXPECT_EQ(s.read("pandoc/pandoc.exe.log"), line + line);
   EXPECT_EQ(s.read("build/mysite/index.html"), "<div># About\r\n</div>\r\n");
@@ -106,7 +108,8 @@ TEST_F(HandlerSite, ProjectAndSettingsHandlerTemplates) {
             "<div>A</div>\r\n|<div>B</div>\r\n|<div>C</div>\r\n");
   std::string log = s.read("tools/conv.exe.log");
   EXPECT_EQ(log.substr(0, log.find('\n') + 1), "-t html " + argpath(s, "projs/mysite/a.rst") +
-                                                   " -o " + argpath(s, "projs/mysite/a.sd") + "\n");
+                                                   " -o " +
+                                                   argpath(s, "cache/~projs_mysite_a.rst.sd") + "\n");
   EXPECT_NE(log.find("-t x " + argpath(s, "projs/mysite/c.adoc") + " -o "), std::string::npos);
 }
 
@@ -166,7 +169,8 @@ TEST_F(HandlerSite, CrlFragmentGoesToTheHttpClientWithItsConfig) {
   build("-q");
   std::string log = s.read("curl/curl.exe.log");
   EXPECT_EQ(log.substr(0, log.find('\n') + 1), "-K " + argpath(s, "projs/mysite/feed.crl") +
-                                                   " -o " + argpath(s, "projs/mysite/feed.sd") +
+                                                   " -o " +
+                                                   argpath(s, "cache/~projs_mysite_feed.crl.sd") +
                                                    "\n");
   EXPECT_EQ(s.read("build/mysite/index.html"), "config url = \"https://example.invalid/\"\r\n");
 }

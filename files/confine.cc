@@ -1,0 +1,92 @@
+#include "files/confine.h"
+
+#include <optional>
+#include <vector>
+
+#include "files/paths.h"
+#include "files/sources.h"
+#include "foundation/factstore.h"
+#include "foundation/text.h"
+
+namespace qs {
+
+namespace {
+
+bool isseparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool hasdrive(std::string_view p) {
+  return p.size() >= 2 && p[1] == ':';
+}
+
+std::vector<std::string_view> steps(std::string_view p) {
+  std::vector<std::string_view> r;
+  size_t start = 0;
+  for (size_t i = 0; i <= p.size(); ++i) {
+    if (i < p.size() && !isseparator(p[i])) continue;
+    if (i > start) r.push_back(p.substr(start, i - start));
+    start = i + 1;
+  }
+  return r;
+}
+
+/// Windows drops final dots and blanks of a step: "..." and ". ." would
+/// name something else than they seem.
+bool dotsonly(std::string_view step) {
+  return step.find_first_not_of(". ") == std::string_view::npos;
+}
+
+/// The path as absolute, upper-cased steps, drive first; nothing when it
+/// cannot be made absolute here.
+std::optional<std::vector<std::string>> absolutesteps(std::string_view path) {
+  std::string full;
+  if (path.size() >= 2 && isseparator(path[0]) && isseparator(path[1])) return std::nullopt;
+  std::string work = workfolder();
+  if (hasdrive(path)) {
+    if (path.size() < 3 || !isseparator(path[2])) return std::nullopt;
+    full = std::string(path);
+  } else if (!path.empty() && isseparator(path[0])) {
+    full = work.substr(0, 2) + std::string(path);
+  } else {
+    full = work + "\\" + std::string(path);
+  }
+  std::vector<std::string> r;
+  for (std::string_view step : steps(full)) {
+    if (step == ".") continue;
+    if (step == "..") {
+      if (r.size() <= 1) return std::nullopt;
+      r.pop_back();
+      continue;
+    }
+    if (dotsonly(step)) return std::nullopt;
+    r.push_back(uppercase(step));
+  }
+  return r;
+}
+
+}  // namespace
+
+bool isinnerfolder(std::string_view path) {
+  if (path.empty() || isseparator(path[0]) || path.find(':') != std::string_view::npos)
+    return false;
+  for (std::string_view step : steps(path))
+    if (step != "." && dotsonly(step)) return false;
+  return true;
+}
+
+bool liesinside(std::string_view path, std::string_view folder) {
+  std::optional<std::vector<std::string>> p = absolutesteps(path);
+  std::optional<std::vector<std::string>> f = absolutesteps(folder);
+  if (!p || !f || p->size() < f->size()) return false;
+  for (size_t i = 0; i < f->size(); ++i)
+    if ((*p)[i] != (*f)[i]) return false;
+  return true;
+}
+
+std::string projectfolder(std::string_view settingsfolder) {
+  const Root* root = facts().root.first();
+  return verifyfile(2, std::string(settingsfolder) + (root ? root->folder : std::string()));
+}
+
+}  // namespace qs
