@@ -36,6 +36,8 @@ std::string outputextension() {
 /// and the smallest stack the program runs on (1 MiB, the Windows default)
 /// must hold the deepest chain with room to spare.
 constexpr size_t kMaxNesting = 200;
+/// The longest path the path operations take.
+constexpr size_t kMaxPath = 255;
 
 bool isremote(std::string_view name) {
   return name.starts_with("https://");
@@ -164,15 +166,16 @@ bool fetchedmayinclude(const std::string& resolved) {
 }
 
 /// The resolved name of an inclusion; nothing (after the missing-source
-/// message) when the name is too long to resolve.
+/// message) when the name is too long to resolve or to be a path.
 std::optional<std::string> resolveinclusion(const std::string& name) {
   try {
-    return getproperfn(1, name);
+    std::string resolved = getproperfn(1, name);
+    if (resolved.size() <= kMaxPath || isremote(resolved)) return resolved;
   } catch (const RuntimeError& e) {
     if (!nametoolong(e)) throw;
-    notfound(name);
-    return std::nullopt;
   }
+  notfound(name);
+  return std::nullopt;
 }
 
 }  // namespace

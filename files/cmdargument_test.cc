@@ -18,7 +18,7 @@ TEST(CommandArgument, QuotesByTheWindowsRulesOnlyWhereNeeded) {
       {"C:\\my site\\a.md", "\"C:\\my site\\a.md\""},
       {"tab\there", std::nullopt},
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"a\\\"b", "\"a\\\\\\\"b\""},        // backslash before a quote doubled
+      {"a\\\"b", "\"a\\\\\\\"b\""},              // backslash before a quote doubled
       {"C:\\my site\\", "\"C:\\my site\\\\\""},  // and at the end
       {"-o", std::nullopt},
       {"", std::nullopt},

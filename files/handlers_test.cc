@@ -110,8 +110,7 @@ TEST(FormatHandler, TemplatesWithAndWithoutTheExecutableFolder) {
 TEST(FormatHandler, EveryPathIsOneArgumentAndTheProgramPathToo) {
   // A name with blanks cannot smuggle options in; a folder with a blank
   // keeps the program path whole.
-  EXPECT_EQ(formathandler("mytool %s %s", "C:\\qs\\", "C:\\s\\in.txt -L evil.lua -M z.md",
-                          "o.sd"),
+  EXPECT_EQ(formathandler("mytool %s %s", "C:\\qs\\", "C:\\s\\in.txt -L evil.lua -M z.md", "o.sd"),
             "mytool \"C:\\s\\in.txt -L evil.lua -M z.md\" o.sd");
   EXPECT_EQ(formathandler("%spandoc\\pandoc.exe -t html %s -o %s", "C:\\my site\\",
                           "C:\\my site\\projs\\a.md", "C:\\my site\\cache\\~a.sd"),

@@ -127,8 +127,9 @@ std::string getproperfn(int mode, std::string_view name) {
       if (fileexists(name)) return std::string(name);
     } catch (const RuntimeError& e) {
       // The name as written could not be tested; the fragment folder is
-      // still worth trying, so the error is only reported.
-      error(e);
+      // still worth trying, so the error is only reported. A name too long
+      // for a path is simply not there.
+      if (e.code() != err::kPathTooLong) error(e);
     }
   }
   return verifyfile(mode, getfoldernm(mode) + std::string(name));

@@ -332,7 +332,8 @@ std::string readfile(std::string_view path) {
   if (f.h == INVALID_HANDLE_VALUE) raiselast();
   // Only a file on disk is read: a device name ("CON") or a pipe would wait
   // for input, and is refused as a folder would be.
-  if (GetFileType(f.h) != FILE_TYPE_DISK) qs::raise(qs::err::kSystemBase + ERROR_ACCESS_DENIED, kUnit, 0);
+  if (GetFileType(f.h) != FILE_TYPE_DISK)
+    qs::raise(qs::err::kSystemBase + ERROR_ACCESS_DENIED, kUnit, 0);
   LARGE_INTEGER size;
   if (!GetFileSizeEx(f.h, &size)) raiselast();
   std::string text(static_cast<size_t>(size.QuadPart), '\0');

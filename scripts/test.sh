@@ -2,9 +2,10 @@
 # Builds and runs every test: the native suites (unit, end-to-end, the user
 # guide's examples, the installation and the example site in a browser), the
 # unit suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# a Release build of the program for both hosts (compiled only), and the
-# Windows build's suites under Wine when the cross compiler and Wine are
-# present. Warnings are errors in all of these builds.
+# a Release build of the program for both hosts (compiled only), about a
+# minute of fuzzing of the whole build (scripts/fuzz.sh), and the Windows
+# build's suites under Wine when the cross compiler and Wine are present.
+# Warnings are errors in all of these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +40,9 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null; then
 else
   echo "Windows Release build skipped: x86_64-w64-mingw32-g++ not found"
 fi
+
+echo "== fuzzing the whole build under the sanitizers"
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 echo "== Windows build under Wine"
 scripts/test-windows.sh out-win out

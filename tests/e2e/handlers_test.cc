@@ -107,9 +107,9 @@ TEST_F(HandlerSite, ProjectAndSettingsHandlerTemplates) {
   EXPECT_EQ(s.read("build/mysite/index.html"),
             "<div>A</div>\r\n|<div>B</div>\r\n|<div>C</div>\r\n");
   std::string log = s.read("tools/conv.exe.log");
-  EXPECT_EQ(log.substr(0, log.find('\n') + 1), "-t html " + argpath(s, "projs/mysite/a.rst") +
-                                                   " -o " +
-                                                   argpath(s, "cache/~projs_mysite_a.rst.sd") + "\n");
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1),
+            "-t html " + argpath(s, "projs/mysite/a.rst") + " -o " +
+                argpath(s, "cache/~projs_mysite_a.rst.sd") + "\n");
   EXPECT_NE(log.find("-t x " + argpath(s, "projs/mysite/c.adoc") + " -o "), std::string::npos);
 }
 
@@ -168,10 +168,9 @@ TEST_F(HandlerSite, CrlFragmentGoesToTheHttpClientWithItsConfig) {
   s.touch("projs/mysite/index.sd", -10);
   build("-q");
   std::string log = s.read("curl/curl.exe.log");
-  EXPECT_EQ(log.substr(0, log.find('\n') + 1), "-K " + argpath(s, "projs/mysite/feed.crl") +
-                                                   " -o " +
-                                                   argpath(s, "cache/~projs_mysite_feed.crl.sd") +
-                                                   "\n");
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1),
+            "-K " + argpath(s, "projs/mysite/feed.crl") + " -o " +
+                argpath(s, "cache/~projs_mysite_feed.crl.sd") + "\n");
   EXPECT_EQ(s.read("build/mysite/index.html"), "config url = \"https://example.invalid/\"\r\n");
 }
 

@@ -55,16 +55,20 @@ std::string Site::exename() {
   return fs::path(exepath()).filename().string();
 }
 
-Site::Site() {
+Site::Site() : Site("") {}
+
+Site::Site(std::string_view subfolder) {
   std::random_device rd;
   fs::path base = fs::temp_directory_path();
   for (;;) {
     fs::path p = base / ("qs-e2e-" + std::to_string(rd()));
     if (fs::create_directory(p)) {
-      root_ = p.string();
+      top_ = p.string();
       break;
     }
   }
+  root_ = subfolder.empty() ? top_ : top_ + "/" + std::string(subfolder);
+  fs::create_directories(root_);
   for (const char* d : {"projs", "build", "cache", "curl", "pandoc"}) fs::create_directory(host(d));
   fs::copy_file(exepath(), host(exename()));
 }
@@ -72,9 +76,9 @@ Site::Site() {
 Site::~Site() {
   std::error_code ec;
   // Read-only entries must be made writable again before removal.
-  for (auto& e : fs::recursive_directory_iterator(root_, ec))
+  for (auto& e : fs::recursive_directory_iterator(top_, ec))
     fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ec);
-  fs::remove_all(root_, ec);
+  fs::remove_all(top_, ec);
 }
 
 std::string Site::host(std::string_view rel) const {

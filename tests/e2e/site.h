@@ -20,6 +20,9 @@ class Site {
  public:
   /// Creates a fresh folder and copies the executable into it.
   Site();
+  /// The same, with the installation in a sub-folder of that name (one
+  /// holding a blank, say).
+  explicit Site(std::string_view subfolder);
   ~Site();
   Site(const Site&) = delete;
   Site& operator=(const Site&) = delete;
@@ -59,7 +62,8 @@ class Site {
   static std::string exename();
 
  private:
-  std::string root_;
+  std::string top_;   // the temporary folder, removed at the end
+  std::string root_;  // the installation
 };
 
 /// True when the run goes through a launcher (an emulator).
