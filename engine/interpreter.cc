@@ -86,6 +86,14 @@ size_t replaceplaceholders(std::string& acc, const std::string& pattern, std::st
   size_t first = acc.find(pattern, from > acc.size() ? 0 : from);
   changed = first;
   if (first == std::string::npos) return freefrom(acc.size(), pattern.size());
+  // The page's size limit holds here too: short placeholders replaced by
+  // long names could otherwise multiply a page that is already large.
+  size_t count = 0;
+  for (size_t p = first; (p = acc.find(pattern, p)) != std::string::npos; p += pattern.size())
+    ++count;
+  if (base.size() > pattern.size() &&
+      acc.size() + count * (base.size() - pattern.size()) > kMaxPageText)
+    raise(err::kPageTooLong, "interpreter", 1);
   // Everything before the first occurrence stays as it is.
   std::string tail = str_replace(std::string_view(acc).substr(first), pattern, base);
   acc.resize(first);

@@ -215,12 +215,10 @@ TEST_F(HandlerSite, AddressThatWouldSplitIntoMoreArgumentsIsNotFetched) {
   std::string url = "https://h.invalid/x?file=a.sd -o " + s.win("projs/mysite/evil.sd");
   s.write("projs/mysite/index.sd", "[[i(" + q(url) + ")]]");
   RunResult r = build();
-  // Windows refuses the local name made from this address (a "?" in a folder
-  // step) as an invalid name, reported as an error, where POSIX finds no
-  // such file; either way nothing is fetched.
-  std::string refused =
-      emulated() ? "Encountered in " + url + "\n" : std::string(kNotFound) + url + "\n\n";
-  EXPECT_NE(r.out.find(refused), std::string::npos) << r.out;
+  // The local name made from this address (a "?" in a folder step) names
+  // no file on either host; nothing is fetched.
+  EXPECT_NE(r.out.find(std::string(kNotFound) + url + "\n\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Error: "), std::string::npos) << r.out;
   EXPECT_FALSE(s.exists("curl/curl.exe.log"));
   EXPECT_FALSE(s.exists("projs/mysite/evil.sd"));
 }
