@@ -357,11 +357,9 @@ TEST_F(FaultWalk, EachVerb) {
 TEST_F(FaultWalk, ABuildWithAConvertedPageAndAFetchedFragment) {
   installhelper("pandoc/pandoc.exe");
   installhelper("curl/curl.exe");
-  // The converter's output beside its source is listed too: as an unlisted
-  // file, whether it is built again would hang on the clock's second.
-  write("site.txt",
-        "root(\"site\"),file(\"site\\\\index.sd\"),file(\"site\\\\notes.md\"),"
-        "file(\"site\\\\notes.sd\")");
+  // The converter writes into the cache, so the unlisted-file walk never
+  // meets its output.
+  write("site.txt", "root(\"site\"),file(\"site\\\\index.sd\"),file(\"site\\\\notes.md\")");
   write("projs/site/index.sd", "top [[i(\"https://h.invalid/get?file=part.sd\")]] end");
   write("projs/site/notes.md", "Some notes\n");
   walk(snapshot(), {"site.txt"}, true);

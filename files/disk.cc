@@ -37,9 +37,10 @@ bool forbiddenname(std::string_view path, bool pattern) {
   return false;
 }
 
-/// Raises file not found for a path that names nothing.
-void refuseforbidden(std::string_view path) {
-  if (forbiddenname(path, false)) raise(kFileNotFound, kUnit, 0);
+/// Raises file not found, naming the operation, for a path that names
+/// nothing.
+void refuseforbidden(std::string_view path, std::string_view what) {
+  if (forbiddenname(path, false)) refuse(kFileNotFound, what, path);
 }
 
 bool haswildcards(std::string_view step) {
@@ -134,7 +135,7 @@ std::vector<platform::Entry> listfolder(std::string_view pattern, uint32_t mask)
 }
 
 void makefolder(std::string_view folder) {
-  if (forbiddenname(folder, false)) raise(kPathNotFound, kUnit, 0);
+  if (forbiddenname(folder, false)) refuse(kPathNotFound, "creating", folder);
   platform::makefolder(folder);
 }
 
@@ -148,7 +149,7 @@ void removefile(std::string_view path) {
 }
 
 std::string loadtext(std::string_view path) {
-  refuseforbidden(path);
+  refuseforbidden(path, "reading");
   std::string bytes = platform::readfile(path);
   // Texts never hold the byte 0: a file with one is no text of ours.
   if (bytes.find('\0') != std::string::npos) raise(err::kZeroByte, kUnit, 0);
@@ -230,8 +231,8 @@ std::string withcrlf(std::string_view text) {
 // As a page, a copy is never seen half made: a copy is never replaced
 // later, so a cut one would stay cut.
 void filecopy(std::string_view source, std::string_view target) {
-  refuseforbidden(source);
-  refuseforbidden(target);
+  refuseforbidden(source, "copying");
+  refuseforbidden(target, "copying");
   std::string temporary = temporaryname(target);
   try {
     platform::copyfile(source, temporary);
@@ -250,7 +251,7 @@ void filecopy(std::string_view source, std::string_view target) {
 // name that does not exist, which also keeps the file system from forcing
 // the data out at once. A failure removes the temporary file.
 void savetext(std::string_view path, std::string_view text) {
-  refuseforbidden(path);
+  refuseforbidden(path, "writing");
   std::optional<platform::Entry> existing = platform::stat(path);
   if (existing) {
     if (existing->attributes & platform::kFolder) refuse(kAccessDenied, "writing", path);

@@ -69,7 +69,7 @@ TEST_F(Hostile, ANameCannotSmuggleOptionsIntoTheConverter) {
           "see [[i(" + q("mysite\\in.txt -L projs\\mysite\\evil.lua -M z.md") + ")]]");
   s.write("projs/mysite/next.sd", "next");
   RunResult r = build();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // a page failed
   EXPECT_FALSE(s.exists("PWNED")) << r.out;
   EXPECT_EQ(s.read("projs/mysite/in.txt"), "innocent\n");
   // The echoed command line shows the name quoted as one argument.
@@ -171,7 +171,7 @@ TEST_F(Hostile, PagesAndPlaceholdersStayInTheirFolders) {
   s.write("projs/mysite/index.sd",
           "[[i(" + q("..\\a\\PLACED.sd") + ")]][[i(" + q("mysite\\inc\\ok.sd") + ")]]");
   RunResult r = build("-r");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // a page failed
   EXPECT_FALSE(s.exists("a/PLACED.sd"));
   EXPECT_FALSE(s.exists("out.html"));
   EXPECT_TRUE(contains(r.out, "Not saved: " + s.win("build/mysite/../../out.html") +
@@ -241,7 +241,7 @@ TEST_F(Hostile, AZeroByteIsRefusedNamingTheFile) {
   s.write("projs/mysite/index.sd", std::string("a\0b", 3));
   s.write("projs/mysite/next.sd", "next");
   r = build();
-  EXPECT_TRUE(contains(r.out, "Error: The file holds a zero byte, which no text may hold\n"))
+  EXPECT_TRUE(contains(r.out, "Error: The file holds a zero byte, which no text may hold"))
       << r.out;
   EXPECT_TRUE(contains(r.out, "Could not process: mysite\\index.sd\n")) << r.out;
   EXPECT_FALSE(s.exists("build/mysite/index.html"));
@@ -287,9 +287,8 @@ TEST_F(Hostile, APageOverItsSizeLimitFailsAlone) {
   s.write("projs/mysite/big.sd", page);
   s.write("projs/mysite/next.sd", "next");
   RunResult r = build();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(r.out, "Error: The page text is longer than its limit of 32 MiB\n"))
-      << r.out;
+  EXPECT_EQ(r.status, 1);  // a page failed
+  EXPECT_TRUE(contains(r.out, "Error: The page text is longer than its limit of 32 MiB")) << r.out;
   EXPECT_TRUE(contains(r.out, "Could not process: mysite\\big.sd\n")) << r.out;
   EXPECT_FALSE(s.exists("build/mysite/big.html"));
   EXPECT_EQ(s.read("build/mysite/next.html"), "next");
@@ -305,8 +304,8 @@ TEST_F(Hostile, SpecialFilesAreNotRead) {
           q("mysite\\next.sd") + ")");
   s.write("projs/mysite/next.sd", "next");
   RunResult r = s.run("site.txt", "", "work", 20);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(r.out, "Error: Access is denied\n")) << r.out;
+  EXPECT_EQ(r.status, 1);  // a page failed
+  EXPECT_TRUE(contains(r.out, "Error: Access is denied (reading ")) << r.out;
   EXPECT_TRUE(contains(r.out, "Could not process: mysite\\fifo.sd\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Could not process: mysite\\zero.sd\n")) << r.out;
   EXPECT_EQ(s.read("build/mysite/next.html"), "next");
@@ -336,7 +335,7 @@ TEST_F(Hostile, ANameTooLongIsMissing) {
   s.write("projs/mysite/index.sd", "a[[i(" + q(longname) + ")]]b");
   s.write("projs/mysite/next.sd", "next");
   RunResult r = build();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // a page failed
   EXPECT_FALSE(contains(r.out, "PROGRAM ERROR")) << r.out;
   EXPECT_TRUE(contains(r.out, std::string(kNotFound) + longname + "\n\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Could not process: " + longname + "\n")) << r.out;
@@ -358,7 +357,7 @@ TEST_F(Hostile, ForbiddenCharactersMeanNotFound) {
       quoted.replace(p, 1, "\\\""), p += 2;
     s.write("projs/mysite/index.sd", "[[i(" + quoted + ")]]");
     RunResult r = build();
-    EXPECT_TRUE(contains(r.out, "Error: The system cannot find the file specified\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Error: The system cannot find the file specified")) << r.out;
     EXPECT_TRUE(contains(r.out, std::string(kNotFound) + s.win("projs/") + name + "\n\n")) << r.out;
     EXPECT_FALSE(contains(r.out, "Error 7")) << r.out;
   }
