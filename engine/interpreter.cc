@@ -136,14 +136,14 @@ bool actontokens3(const Instruction& instruction) {
 bool addtocurrnv(std::string_view direction, const BindingList& added) {
   Frame* top = facts().currstreamfile.first();
   if (!top) return false;
-  BindingList& list = top->bindings;
-  // The frame is changed in place: the same list as taking it off the stack,
-  // building the new list and putting it back.
+  FrameBindings& list = top->bindings;
   if (direction == "<") {
-    list.insert(list.begin(), added.rbegin(), added.rend());
+    // Each in front in turn: the list ends up in reverse order before the
+    // old ones.
+    for (const Binding& b : added) list.prepend(b);
   } else {
-    std::reverse(list.begin(), list.end());
-    list.insert(list.end(), added.begin(), added.end());
+    list.reverse();
+    for (const Binding& b : added) list.append(b);
   }
   return true;
 }

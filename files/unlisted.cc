@@ -13,6 +13,7 @@
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
+#include "foundation/substringset.h"
 #include "foundation/text.h"
 
 namespace qs {
@@ -46,13 +47,15 @@ std::string targetof(std::string_view relative) {
 
 /// Records the file when it is unlisted and its output is missing or not
 /// newer.
-void examine(const Slist& listed, std::string_view fragmentroot, std::string_view folder,
+void examine(const SubstringSet& listed, std::string_view fragmentroot, std::string_view folder,
              const platform::Entry& e) {
   if (isnonprocessible(uppercase(splitext(e.name).ext))) return;
   // A build folder inside the fragment folder holds the run's lock file.
   if (islockfile(e.name)) return;
   std::string path = formattext("%s%s", {folder, e.name});
-  if (shouldnotbeseenearlier(listed, path)) return;
+  // The same answer as shouldnotbeseenearlier, in one pass over the path
+  // instead of one search per listed name.
+  if (listed.occursin(path)) return;
   auto relative = afterprefix(fragmentroot, path);
   if (!relative) return;
   std::string target = targetof(*relative);
@@ -61,18 +64,27 @@ void examine(const Slist& listed, std::string_view fragmentroot, std::string_vie
   facts().un.append(std::move(*relative));
 }
 
+void examinefiles(const SubstringSet& listed, std::string_view fragmentroot,
+                  std::string_view folder) {
+  for (const platform::Entry& e : listreported(std::string(folder) + "*.*", kMaskFiles))
+    examine(listed, fragmentroot, folder, e);
+}
+
+void walk(const SubstringSet& listed, std::string_view fragmentroot, std::string_view folder) {
+  examinefiles(listed, fragmentroot, folder);
+  for (const platform::Entry& e : listreported(std::string(folder) + "*", kMaskFolders))
+    if (e.name != "." && e.name != "..")
+      walk(listed, fragmentroot, formattext("%s%s\\", {folder, e.name}));
+}
+
 }  // namespace
 
 void walkunknowns(const Slist& listed, std::string_view fragmentroot, std::string_view folder) {
-  walkunknowns2(listed, fragmentroot, folder);
-  for (const platform::Entry& e : listreported(std::string(folder) + "*", kMaskFolders))
-    if (e.name != "." && e.name != "..")
-      walkunknowns(listed, fragmentroot, formattext("%s%s\\", {folder, e.name}));
+  walk(SubstringSet(listed), fragmentroot, folder);
 }
 
 void walkunknowns2(const Slist& listed, std::string_view fragmentroot, std::string_view folder) {
-  for (const platform::Entry& e : listreported(std::string(folder) + "*.*", kMaskFiles))
-    examine(listed, fragmentroot, folder, e);
+  examinefiles(SubstringSet(listed), fragmentroot, folder);
 }
 
 bool isnonprocessible(std::string_view upperext) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "files/testtree.h"
 #include "foundation/factstore.h"
+#include "foundation/substringset.h"
 
 namespace qs {
 namespace {
@@ -47,6 +50,28 @@ TEST(ShouldNotBeSeenEarlier, AnyListedNameInsideThePath) {
   EXPECT_FALSE(shouldnotbeseenearlier(listed, "C:\\qs\\projs\\MYSITE\\index.sd"));
   EXPECT_TRUE(shouldnotbeseenearlier({"index.sd"}, "C:\\p\\blog\\oldindex.sd"));
   EXPECT_FALSE(shouldnotbeseenearlier({}, "C:\\p\\a.sd"));
+}
+
+// The walk answers the listed-name test with one automaton over all names;
+// on many small random inputs over a small alphabet (so that names overlap,
+// repeat and share prefixes and suffixes) it must agree with the rule itself.
+TEST(ShouldNotBeSeenEarlier, OnePassMatcherAgreesWithTheRule) {
+  std::mt19937 rng(11);
+  auto text = [&](int maxlength) {
+    std::string t(std::uniform_int_distribution<int>(0, maxlength)(rng), ' ');
+    for (char& c : t) c = "ab\\."[std::uniform_int_distribution<int>(0, 3)(rng)];
+    return t;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    Slist listed(std::uniform_int_distribution<int>(0, 6)(rng));
+    for (std::string& name : listed) name = text(5);
+    SubstringSet set(listed);
+    for (int k = 0; k < 10; ++k) {
+      std::string path = text(14);
+      ASSERT_EQ(set.occursin(path), shouldnotbeseenearlier(listed, path))
+          << ::testing::PrintToString(listed) << " in " << path;
+    }
+  }
 }
 
 TEST(IsNonProcessible, TheFifteenMediaExtensions) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/frame.h"
 #include "foundation/records.h"
 
 namespace qs {

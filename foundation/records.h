@@ -141,15 +141,6 @@ using Instruction = std::variant<ins::In, ins::P, ins::A, ins::I, ins::V, ins::B
 using InstructionList = std::vector<Instruction>;
 
 // ---- engine bookkeeping ----
-/// One frame of the stream stack: a source being expanded and its bindings.
-struct Frame {
-  std::string file;
-  BindingList bindings;
-  /// The text came from an "https://" address, or was included by such a
-  /// text: it may not read the environment or files outside the fragment
-  /// folder.
-  bool fetched = false;
-};
 /// The clone being built and the page whose text it uses.
 struct ClonedFrom {
   std::string clone;

@@ -38,7 +38,7 @@ std::optional<std::string> tagcollection(std::string_view name) {
 /// The bindings of the stream stack, top frame first.
 std::optional<std::string> streambinding(std::string_view name) {
   for (const Frame& frame : facts().currstreamfile)
-    if (std::optional<std::string> v = fetchcorrectval(frame.bindings, name)) return v;
+    if (std::optional<std::string> v = frame.bindings.find(name)) return v;
   return std::nullopt;
 }
 
