@@ -92,6 +92,24 @@ TEST(Lookup, AnyLetterCaseStaysCurrentAfterChanges) {
   EXPECT_FALSE(fileexists(t.win("sub\\PAGE.BAK")));
 }
 
+// Files made and removed by someone else, behind the program's back, are
+// seen by any letter case at once: in a folder changed long ago, and in one
+// changed just now (where the change may keep the folder's time as it was).
+TEST(Lookup, AnyLetterCaseSeesChangesMadeElsewhere) {
+  for (bool old : {true, false}) {
+    TempFolder t;
+    t.mkdir("Sub");
+    if (old)
+      std::filesystem::last_write_time(
+          t.host("Sub"), std::filesystem::last_write_time(t.host("Sub")) - std::chrono::hours(1));
+    EXPECT_FALSE(fileexists(t.win("sub\\other.txt"))) << old;
+    t.write("Sub/Other.txt", "x");
+    EXPECT_TRUE(fileexists(t.win("sub\\OTHER.txt"))) << old;
+    std::filesystem::remove(t.host("Sub/Other.txt"));
+    EXPECT_FALSE(fileexists(t.win("sub\\other.TXT"))) << old;
+  }
+}
+
 #ifndef _WIN32
 // The child is the host's touch, which only POSIX has.
 TEST(Lookup, AnyLetterCaseSeesWhatAChildCreated) {

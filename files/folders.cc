@@ -1,6 +1,7 @@
 #include "files/folders.h"
 
 #include <string>
+#include <vector>
 
 #include "files/disk.h"
 #include "files/paths.h"
@@ -14,12 +15,35 @@ bool endswith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+// A drive path ("C:\..."): its walk ends at the drive root.
+bool ondrive(std::string_view folder) {
+  return folder.size() >= 3 && folder[1] == ':' && folder[2] == '\\';
+}
+
+bool isknown(std::string_view folder) {
+  return facts().knownfolders.contains(std::string(folder));
+}
+
+// Only drive paths are kept: their walk ends at the drive root.
+void learn(std::string_view folder) {
+  if (ondrive(folder) && endswith(folder, "\\")) facts().knownfolders.insert(std::string(folder));
+}
+
 // One step of the upward walk: create the folder, or queue it and try its
-// parent.
+// parent. A folder known to exist ends the walk as the disk would: its
+// creation and that of every ancestor would fail, each queued on the way.
 bool walk(std::string_view folder) {
   if (endswith(folder, ":\\")) return true;
+  if (isknown(folder)) {
+    for (std::string_view f = folder; !endswith(f, ":\\");) {
+      facts().tomake.pushfront(std::string(f));
+      f = std::string_view(folder).substr(0, splitpath(f.substr(0, f.size() - 1)).folder.size());
+    }
+    return true;
+  }
   try {
     makefolder(folder);
+    learn(folder);
     restofdirs();
     return true;
   } catch (const RuntimeError&) {
@@ -44,12 +68,49 @@ bool folderexists(std::string_view folder) {
   }
 }
 
+// The entries the walk queues for a folder known to exist: it and each
+// ancestor below the drive root, the top-most first.
+std::vector<std::string> chainof(std::string_view folder) {
+  std::vector<std::string> chain;
+  for (size_t i = folder.find('\\', 3); i != std::string_view::npos; i = folder.find('\\', i + 1))
+    chain.emplace_back(folder.substr(0, i + 1));
+  return chain;
+}
+
+// True when the pending list begins with chain. Retrying the same chain
+// twice in a row changes nothing the first retry did not (parents come
+// before their children in it), so a second copy need not be queued.
+bool pendingstartswith(const std::vector<std::string>& chain) {
+  const Many<std::string>& pending = facts().tomake;
+  auto it = pending.begin();
+  for (const std::string& f : chain) {
+    if (it == pending.end() || *it != f) return false;
+    ++it;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool chkmkdir(std::string_view folder) {
+  if (ondrive(folder) && isknown(folder)) {
+    std::vector<std::string> chain = chainof(folder);
+    if (pendingstartswith(chain)) return true;
+    return walk(folder);
+  }
   // A walk over a path without a drive letter climbs to "" and fails even
   // when the folder is there; a folder that exists is what the caller needs.
-  return walk(folder) || folderexists(folder);
+  if (walk(folder)) {
+    // Every creation failed up to the drive root: when the folder is there,
+    // later walks need not ask again.
+    if (ondrive(folder) && !isknown(folder) && folderexists(folder)) learn(folder);
+    return true;
+  }
+  return folderexists(folder);
+}
+
+void forgetfolders() {
+  facts().knownfolders.clear();
 }
 
 void restofdirs() {
@@ -57,8 +118,11 @@ void restofdirs() {
   while (const std::string* first = pending.first()) {
     std::string folder = *first;
     pending.removefirst();
+    // A folder known to exist would only fail to be made again.
+    if (isknown(folder)) continue;
     try {
       makefolder(folder);
+      learn(folder);
     } catch (const RuntimeError&) {
       // Already there or not possible: the writer meets it later.
     }

@@ -9,6 +9,9 @@ namespace qs {
 /// Folders that fail to be made are queued on the pending list while the walk
 /// climbs; a walk that fails still succeeds when the folder exists.
 bool chkmkdir(std::string_view folder);
+/// Forgets which folders are known to exist (after a child program ran:
+/// it may have changed anything).
+void forgetfolders();
 /// Creates every pending folder, front to back, ignoring errors.
 void restofdirs();
 /// chkmkdir on the folder part of file.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/runcommand.h"
 #include "files/testtree.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
@@ -102,6 +103,36 @@ TEST(ChkMkDir, ExistingFolderWithoutDriveLetter) {
   EXPECT_TRUE(t.exists("sites/new/deep"));
   EXPECT_FALSE(mkalldirs("index.html"));
 }
+
+// A folder seen or made once is not asked about again: the walk queues the
+// same entries the disk's answers would have queued, and the same chain at
+// the front of the list is not queued twice.
+TEST(ChkMkDir, KnownFolderQueuesItsChainOnce) {
+  TempFolder t;
+  t.mkdir("site");
+  EXPECT_TRUE(chkmkdir(t.win("site\\")));
+  EXPECT_TRUE(chkmkdir(t.win("site\\")));
+  EXPECT_EQ(pending(), ancestors(t.win("site\\")));
+  EXPECT_TRUE(chkmkdir(t.win("site\\a\\")));  // made, and known from now on
+  EXPECT_TRUE(pending().empty());
+  EXPECT_TRUE(chkmkdir(t.win("site\\a\\")));
+  EXPECT_EQ(pending(), ancestors(t.win("site\\a\\")));
+  EXPECT_TRUE(chkmkdir(t.win("site\\b\\")));
+  EXPECT_TRUE(t.exists("site/b"));
+}
+
+#ifndef _WIN32
+// The child is the host's rmdir, which only POSIX has. After a child ran,
+// nothing is known: a folder it removed is made again.
+TEST(ChkMkDir, ForgetsWhatItKnewAfterAChildRan) {
+  TempFolder t;
+  EXPECT_TRUE(chkmkdir(t.win("site\\a\\")));
+  runcommand("rmdir " + t.win("site\\a"), 0);
+  ASSERT_FALSE(t.exists("site/a"));
+  EXPECT_TRUE(chkmkdir(t.win("site\\a\\")));
+  EXPECT_TRUE(t.exists("site/a"));
+}
+#endif
 
 TEST(CreateFolderIfMissing, OnlyUnderTheCreateSetting) {
   TempFolder t;

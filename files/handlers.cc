@@ -171,6 +171,15 @@ std::optional<std::string> url_file_str(bool remote, std::string_view base, std:
     if (!cached) return std::nullopt;
     return getcurlstr(path, verifyfile(2, *cached));
   }
+  // Without -r a file that can be read is all there is to it: one read
+  // instead of an existence test and a read. A failed read goes the long
+  // way, so that the test and the report come as they always do.
+  if (!facts().create.exists()) {
+    try {
+      return loadtext(path);
+    } catch (const RuntimeError&) {
+    }
+  }
   if (auto text = placeholder(path)) return text;
   return readreported(path);
 }

@@ -157,12 +157,22 @@ std::string joinext(std::string_view base, std::string_view ext) {
   return r;
 }
 
+namespace {
+
+// The running executable does not move while it runs: asked once.
+const std::string& exepath() {
+  static const std::string path = platform::exepath();
+  return path;
+}
+
+}  // namespace
+
 std::string exefolder() {
-  return splitpath(platform::exepath()).folder;
+  return splitpath(exepath()).folder;
 }
 
 std::string exename() {
-  return splitpath(platform::exepath()).name;
+  return splitpath(exepath()).name;
 }
 
 std::string workfolder() {

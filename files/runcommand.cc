@@ -2,6 +2,7 @@
 
 #include "files/cmdargument.h"
 #include "files/disk.h"
+#include "files/folders.h"
 #include "files/paths.h"
 #include "foundation/text.h"
 #include "platform/platform.h"
@@ -13,7 +14,10 @@ int runcommand(std::string_view commandline, int /*showwindow*/) {
   // A program path holding a blank comes in double quotes.
   std::string_view first = programword(commandline);
   bool direct = uppercase(splitext(first).ext) == ".EXE" && fileexists(first);
-  return platform::runchild(commandline, direct);
+  int code = platform::runchild(commandline, direct);
+  // The child may have removed or made any folder.
+  forgetfolders();
+  return code;
 }
 
 }  // namespace qs

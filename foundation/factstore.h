@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -158,6 +159,9 @@ struct FactStore {
 
   // engine bookkeeping, one group per kind (ct and ctag form one group)
   Many<std::string> tomake;
+  /// Folders (exact texts ending in "\\") that this run created or found to
+  /// exist; forgotten whenever a child program has run.
+  std::unordered_set<std::string> knownfolders;
   ExactlyOne<std::string> currproj;
   ExactlyOne<ClonedFrom> isclonedfrom;
   /// Position found by the last searchstringfailer (1-based), -1 when absent.

@@ -165,82 +165,210 @@ bool isfolder(const std::string& p) {
 
 bool listingless(const std::string& a, const std::string& b);
 
-// Folders already read for a case-insensitive match, by their real path:
-// upper-cased name -> the names on disk with those letters. This layer keeps
-// the lists current for what it creates and removes itself, and forgets them
-// all whenever a child ran, so that writing many new files into one folder
-// reads that folder once instead of once per file.
-using FolderNames = std::unordered_map<std::string, std::vector<std::string>>;
-std::unordered_map<std::string, FolderNames> g_foldernames;
+// Folders already read for a case-insensitive match, by device and inode:
+// upper-cased name -> the names on disk with those letters. A listing is
+// trusted only while the folder's modification time is the one it was read
+// at; this layer keeps the lists (and that time) current for what it creates
+// and removes itself, and forgets them all whenever a child ran, so that
+// writing many new files into one folder reads that folder once instead of
+// once per file, and an answer never differs from a fresh look.
+struct FolderNames {
+  struct timespec mtime;
+  // False when the listing was read within the clock step of the folder's
+  // last change: a change in that same step would leave the time as it was,
+  // so such a listing serves one answer and is read again for the next.
+  bool trusted;
+  std::unordered_map<std::string, std::vector<std::string>> byupper;
+};
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FolderId&) const = default;
+};
+struct FolderIdHash {
+  size_t operator()(const FolderId& f) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(f.ino) * 31 + static_cast<uint64_t>(f.dev));
+  }
+};
+std::unordered_map<FolderId, FolderNames, FolderIdHash> g_foldernames;
 
-std::string realfolder(const std::string& folder) {
-  char* r = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
-  if (!r) return {};
-  std::string k = r;
-  std::free(r);
-  return k;
+bool sametime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// True when a change now could give the folder the modification time it
+// already has: within two steps of the file-system clock (whole seconds
+// taken as the coarsest stamps), or a time ahead of the clock.
+bool recent(const struct timespec& mtime) {
+  struct timespec now, step;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  ::clock_getres(CLOCK_REALTIME_COARSE, &step);
+  int64_t margin =
+      mtime.tv_nsec == 0 ? 2000000000 : std::max<int64_t>(2 * nanoseconds(step), 20000000);
+  return nanoseconds(now) - nanoseconds(mtime) < margin;
 }
 
 FolderNames* foldernames(const std::string& folder) {
-  std::string key = realfolder(folder);
-  if (key.empty()) return nullptr;
-  auto it = g_foldernames.find(key);
-  if (it != g_foldernames.end()) return &it->second;
-  DIR* d = ::opendir(key.c_str());
-  if (!d) return nullptr;
-  FolderNames& names = g_foldernames[key];
-  while (dirent* de = ::readdir(d)) names[upper(de->d_name)].emplace_back(de->d_name);
+  const char* path = folder.empty() ? "." : folder.c_str();
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  FolderId id{st.st_dev, st.st_ino};
+  FolderNames& names = g_foldernames[id];
+  if (names.trusted && sametime(names.mtime, st.st_mtim)) return &names;
+  names.byupper.clear();
+  names.mtime = st.st_mtim;
+  names.trusted = !recent(st.st_mtim);
+  DIR* d = ::opendir(path);
+  if (!d) {
+    g_foldernames.erase(id);
+    return nullptr;
+  }
+  while (dirent* de = ::readdir(d)) names.byupper[upper(de->d_name)].emplace_back(de->d_name);
   ::closedir(d);
   return &names;
+}
+
+// The names of folder when they were read before and still hold, without
+// reading the folder.
+FolderNames* cachedfolder(const std::string& folder) {
+  if (g_foldernames.empty()) return nullptr;
+  struct stat st;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return nullptr;
+  auto it = g_foldernames.find(FolderId{st.st_dev, st.st_ino});
+  if (it == g_foldernames.end() || !it->second.trusted || !sametime(it->second.mtime, st.st_mtim))
+    return nullptr;
+  return &it->second;
+}
+
+// A folder this layer has just made holds nothing yet: its listing is known
+// without reading it.
+void notenewfolder(const std::string& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return;
+  FolderNames& names = g_foldernames[FolderId{st.st_dev, st.st_ino}];
+  names.mtime = st.st_mtim;
+  names.trusted = true;
+  names.byupper = {{".", {"."}}, {"..", {".."}}};
 }
 
 std::string parentof(const std::string& p);
 std::string lastname(const std::string& p);
 
-/// Records that this layer created (or removed) the entry at host path p.
+/// Records that this layer created (or removed) the entry at host path p,
+/// and the folder's new modification time that the change gave it.
 void noteentry(const std::string& p, bool created) {
   if (g_foldernames.empty()) return;
-  auto it = g_foldernames.find(realfolder(parentof(p)));
+  struct stat st;
+  if (::stat(parentof(p).c_str(), &st) != 0) return;
+  auto it = g_foldernames.find(FolderId{st.st_dev, st.st_ino});
   if (it == g_foldernames.end()) return;
   std::string name = lastname(p);
-  std::vector<std::string>& same = it->second[upper(name)];
+  std::vector<std::string>& same = it->second.byupper[upper(name)];
   auto at = std::find(same.begin(), same.end(), name);
   if (created && at == same.end()) same.push_back(name);
   if (!created && at != same.end()) same.erase(at);
+  it->second.mtime = st.st_mtim;
 }
 
 bool listingless(const std::string& a, const std::string& b);
 
-// The entry of folder whose name equals step without regard to case: the
-// first one in listing order, or step itself when there is none.
-std::string caseless(const std::string& folder, const std::string& step) {
-  FolderNames* names = foldernames(folder);
-  if (!names) return step;
-  auto it = names->find(upper(step));
-  if (it == names->end() || it->second.empty()) return step;
+// The entry of a folder named step as written if there is one, else the
+// one whose name equals it without regard to case (the first in listing
+// order), else step itself with absent set.
+std::string pick(const FolderNames& names, const std::string& step, bool* absent) {
+  auto it = names.byupper.find(upper(step));
+  if (it == names.byupper.end() || it->second.empty()) {
+    *absent = true;
+    return step;
+  }
+  if (std::find(it->second.begin(), it->second.end(), step) != it->second.end()) return step;
   return *std::min_element(it->second.begin(), it->second.end(), listingless);
 }
 
+// The entry of folder whose name equals step without regard to case: the
+// first one in listing order, or step itself when there is none. absent is
+// set when the folder's names were looked at and none matched.
+std::string caseless(const std::string& folder, const std::string& step, bool* absent) {
+  FolderNames* names = foldernames(folder);
+  if (!names) return step;
+  return pick(*names, step, absent);
+}
+
+// A host path as resolved, with what was learnt on the way: the lstat of a
+// path that exists as written (looked), or that it exists in no letter case
+// (missing: a step was not found in a folder that could be read).
+struct Resolved {
+  std::string path;
+  bool looked = false;
+  bool missing = false;
+  struct stat st {};
+};
+
 // The host path with each step matched case-insensitively where the exact
 // name is absent. Steps that match nothing stay as written.
-std::string resolve(const std::string& p) {
-  if (entryexists(p)) return p;
+Resolved resolvefull(const std::string& p) {
+  Resolved r;
+  if (::lstat(p.c_str(), &r.st) == 0) {
+    r.path = p;
+    r.looked = true;
+    return r;
+  }
+  bool notfound = errno == ENOENT;
+  // In an absolute path whose folder is there as written, only the last
+  // step needs matching.
+  size_t slash = p.rfind('/');
+  if (!p.empty() && p[0] == '/' && slash != std::string::npos && slash > 0 &&
+      slash + 1 < p.size() && p.find("//") == std::string::npos) {
+    std::string folder = p.substr(0, slash), last = p.substr(slash + 1);
+    if (last != "." && last != ".." && p.find("/./") == std::string::npos &&
+        p.find("/../") == std::string::npos) {
+      if (FolderNames* names = foldernames(folder)) {
+        bool absent = false;
+        r.path = folder + "/" + pick(*names, last, &absent);
+        r.missing = absent && notfound;
+        return r;
+      }
+    }
+  }
   bool absolute = !p.empty() && p[0] == '/';
   std::string done = absolute ? "/" : "";
   bool found = true;
   for (const std::string& s : steps(p)) {
     std::string exact = done + s;
-    if (found && s != "." && s != ".." && !entryexists(exact)) {
-      std::string m = caseless(done, s);
-      found = m != s;
-      exact = done + m;
+    if (found && s != "." && s != "..") {
+      bool absent = false;
+      // A folder whose names are at hand answers without a look at the
+      // entry itself.
+      if (FolderNames* names = cachedfolder(done)) {
+        std::string m = pick(*names, s, &absent);
+        found = !absent;
+        exact = done + m;
+      } else if (!entryexists(exact)) {
+        bool stepnotfound = errno == ENOENT;
+        std::string m = caseless(done, s, &absent);
+        found = m != s;
+        absent = absent && stepnotfound;
+        exact = done + m;
+      }
+      // No entry of any letter case: nothing below it exists either.
+      if (absent) r.missing = true;
     }
     done = exact + "/";
   }
   // A final "/" stays as written.
   if (done.size() > 1 && p.back() != '/') done.pop_back();
   if (done.empty()) done.push_back('.');
-  return done;
+  r.path = done;
+  return r;
+}
+
+std::string resolve(const std::string& p) {
+  return resolvefull(p).path;
 }
 
 // Internal path to resolved host path; raises 7003 for a drive or share
@@ -297,11 +425,7 @@ void setlocaltime(time_t secs, Entry& e) {
   e.second = t.tm_sec;
 }
 
-// A link is seen as what it points to; a dangling link as the link itself.
-Entry makeentry(const std::string& name, const std::string& full) {
-  struct stat st;
-  if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0)
-    std::memset(&st, 0, sizeof st);
+Entry entryof(const std::string& name, const struct stat& st) {
   Entry e{};
   e.name = name;
   bool folder = S_ISDIR(st.st_mode);
@@ -311,6 +435,14 @@ Entry makeentry(const std::string& name, const std::string& full) {
   setlocaltime(st.st_mtime, e);
   e.size = folder ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) & 0xFFFFFFFFu);
   return e;
+}
+
+// A link is seen as what it points to; a dangling link as the link itself.
+Entry makeentry(const std::string& name, const std::string& full) {
+  struct stat st;
+  if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0)
+    std::memset(&st, 0, sizeof st);
+  return entryof(name, st);
 }
 
 // Upper-cased name order, ties by raw bytes; "." and ".." first.
@@ -523,14 +655,19 @@ std::vector<Entry> listfolder(std::string_view folder) {
 std::optional<Entry> stat(std::string_view path) {
   HostPath h = tohostform(path);
   if (!h.exists) return std::nullopt;
-  std::string p = resolve(h.path);
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0 && ::lstat(p.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    fail(winerror(errno));
+  Resolved r = resolvefull(h.path);
+  if (r.missing) return std::nullopt;
+  // What resolving saw of the path as written stands unless it is a link,
+  // which is seen as what it points to.
+  struct stat st = r.st;
+  if (!r.looked || S_ISLNK(st.st_mode)) {
+    if (::stat(r.path.c_str(), &st) != 0 && ::lstat(r.path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+      fail(winerror(errno));
+    }
   }
-  std::vector<std::string> s = steps(p);
-  return makeentry(s.empty() ? p : s.back(), p);
+  std::vector<std::string> s = steps(r.path);
+  return entryof(s.empty() ? r.path : s.back(), st);
 }
 
 void makefolder(std::string_view path) {
@@ -540,6 +677,7 @@ void makefolder(std::string_view path) {
     failerrno(errno, p);
   }
   noteentry(p, true);
+  notenewfolder(p);
 }
 
 void removefile(std::string_view path) {
@@ -571,28 +709,51 @@ void copyfile(std::string_view from, std::string_view to) {
 }
 
 std::string readfile(std::string_view path) {
-  std::string p = host(path);
-  // Opened without waiting: a FIFO would block here until a writer came.
-  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  HostPath h = tohostform(path);
+  if (!h.exists) fail(kPathNotFound);
+  // The name as written is tried first; only a name that is not there needs
+  // matching by letter case. Opened without waiting: a FIFO would block here
+  // until a writer came.
+  std::string p = h.path;
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  Fd f(::open(p.c_str(), kFlags));
+  if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    p = resolve(h.path);
+    f.fd = ::open(p.c_str(), kFlags);
+  }
   if (f.fd < 0) failerrno(errno, p);
   // Only a regular file is read; a folder, FIFO or device is refused, as
   // Windows refuses opening a folder as a file.
-  struct stat st;
+  struct stat st {};
   if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) fail(kAccessDenied);
-  std::string r;
-  if (st.st_size > 0) r.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (ssize_t n; (n = ::read(f.fd, buf, sizeof buf)) != 0;) {
+  // Read up to the size it had when opened, straight into the result; a
+  // size of 0 may mean "unknown", so such a file is read to its end.
+  size_t expected = static_cast<size_t>(st.st_size);
+  std::string r(expected > 0 ? expected : 65536, '\0');
+  size_t got = 0;
+  while (expected == 0 || got < expected) {
+    if (got == r.size()) r.resize(r.size() * 2);
+    ssize_t n = ::read(f.fd, r.data() + got, r.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(winerror(errno));
-    r.append(buf, static_cast<size_t>(n));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
+  r.resize(got);
   return r;
 }
 
 void writefile(std::string_view path, std::string_view bytes) {
-  std::string p = host(path);
-  refusereadonly(p);
+  HostPath h = tohostform(path);
+  if (!h.exists) fail(kPathNotFound);
+  Resolved r = resolvefull(h.path);
+  const std::string& p = r.path;
+  // Nothing there, or what resolving saw of it already, needs no new look.
+  if (r.looked && !S_ISLNK(r.st.st_mode)) {
+    if (!S_ISDIR(r.st.st_mode) && readonlymode(r.st.st_mode)) fail(kAccessDenied);
+  } else if (!r.missing) {
+    refusereadonly(p);
+  }
   Fd f(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (f.fd < 0) failerrno(errno, p);
   noteentry(p, true);
