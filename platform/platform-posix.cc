@@ -259,20 +259,27 @@ void notenewfolder(const std::string& p) {
 std::string parentof(const std::string& p);
 std::string lastname(const std::string& p);
 
-/// Records that this layer created (or removed) the entry at host path p,
-/// and the folder's new modification time that the change gave it.
-void noteentry(const std::string& p, bool created) {
+/// Records that this layer created (or removed) the entry at host path p
+/// (and removed alsoremoved, an entry of the same folder), and the folder's
+/// new modification time that the change gave it.
+void noteentry(const std::string& p, bool created, const std::string* alsoremoved = nullptr) {
   if (g_foldernames.empty()) return;
   struct stat st;
   if (::stat(parentof(p).c_str(), &st) != 0) return;
   auto it = g_foldernames.find(FolderId{st.st_dev, st.st_ino});
   if (it == g_foldernames.end()) return;
-  std::string name = lastname(p);
-  std::vector<std::string>& same = it->second.byupper[upper(name)];
-  auto at = std::find(same.begin(), same.end(), name);
-  if (created && at == same.end()) same.push_back(name);
-  if (!created && at != same.end()) same.erase(at);
+  auto change = [&](const std::string& name, bool made) {
+    std::vector<std::string>& same = it->second.byupper[upper(name)];
+    auto at = std::find(same.begin(), same.end(), name);
+    if (made && at == same.end()) same.push_back(name);
+    if (!made && at != same.end()) same.erase(at);
+  };
+  change(lastname(p), created);
+  if (alsoremoved) change(lastname(*alsoremoved), false);
+  // The listing now holds this layer's own change: current as of the time
+  // that change gave the folder.
   it->second.mtime = st.st_mtim;
+  it->second.trusted = true;
 }
 
 bool listingless(const std::string& a, const std::string& b);
@@ -371,12 +378,12 @@ std::string resolve(const std::string& p) {
   return resolvefull(p).path;
 }
 
-// Internal path to resolved host path; raises 7003 for a drive or share
-// that does not exist.
-std::string host(std::string_view p) {
+// Internal path to resolved host path (or only to host form); raises 7003
+// for a drive or share that does not exist.
+std::string host(std::string_view p, bool resolved = true) {
   HostPath h = tohostform(p);
   if (!h.exists) fail(kPathNotFound);
-  return resolve(h.path);
+  return resolved ? resolve(h.path) : h.path;
 }
 
 std::string lastname(const std::string& p) {
@@ -476,6 +483,16 @@ void refusereadonly(const std::string& p) {
   struct stat st;
   if (::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && readonlymode(st.st_mode))
     fail(kAccessDenied);
+}
+
+// The same, with what resolving the path saw of it: a path that is not
+// there, or one seen as written that is not a link, needs no new look.
+void refuseifreadonly(const Resolved& r) {
+  if (r.looked && !S_ISLNK(r.st.st_mode)) {
+    if (!S_ISDIR(r.st.st_mode) && readonlymode(r.st.st_mode)) fail(kAccessDenied);
+  } else if (!r.missing) {
+    refusereadonly(r.path);
+  }
 }
 
 // Closes a descriptor when the scope ends, also on a raised error.
@@ -681,19 +698,24 @@ void makefolder(std::string_view path) {
 }
 
 void removefile(std::string_view path) {
-  std::string p = host(path);
-  refusereadonly(p);
+  Resolved r = resolvefull(host(path, false));
+  const std::string& p = r.path;
+  refuseifreadonly(r);
   if (::unlink(p.c_str()) != 0) failerrno(errno, p);
   noteentry(p, false);
 }
 
 void renamefile(std::string_view from, std::string_view to) {
-  std::string f = host(from), t = host(to);
-  if (!entryexists(f)) failerrno(ENOENT, f);
-  if (entryexists(t)) fail(kAlreadyExists);
-  if (::rename(f.c_str(), t.c_str()) != 0) failerrno(errno, t);
-  noteentry(f, false);
-  noteentry(t, true);
+  Resolved f = resolvefull(host(from, false)), t = resolvefull(host(to, false));
+  if (!f.looked && (f.missing || !entryexists(f.path))) failerrno(ENOENT, f.path);
+  if (t.looked || (!t.missing && entryexists(t.path))) fail(kAlreadyExists);
+  if (::rename(f.path.c_str(), t.path.c_str()) != 0) failerrno(errno, t.path);
+  if (parentof(f.path) == parentof(t.path)) {
+    noteentry(t.path, true, &f.path);
+  } else {
+    noteentry(f.path, false);
+    noteentry(t.path, true);
+  }
 }
 
 // Like the Windows copy, the target keeps the source's last-write time and
@@ -744,16 +766,9 @@ std::string readfile(std::string_view path) {
 }
 
 void writefile(std::string_view path, std::string_view bytes) {
-  HostPath h = tohostform(path);
-  if (!h.exists) fail(kPathNotFound);
-  Resolved r = resolvefull(h.path);
+  Resolved r = resolvefull(host(path, false));
   const std::string& p = r.path;
-  // Nothing there, or what resolving saw of it already, needs no new look.
-  if (r.looked && !S_ISLNK(r.st.st_mode)) {
-    if (!S_ISDIR(r.st.st_mode) && readonlymode(r.st.st_mode)) fail(kAccessDenied);
-  } else if (!r.missing) {
-    refusereadonly(p);
-  }
+  refuseifreadonly(r);
   Fd f(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (f.fd < 0) failerrno(errno, p);
   noteentry(p, true);
