@@ -228,7 +228,6 @@ Series measure(const Setup& s, const fs::path& site, bool rebuild) {
   auto clear = [&] {
     fs::remove_all(site / "build");
     fs::remove_all(site / "floorout");
-    std::system("sync");
   };
   clear();
   if (rebuild)
@@ -236,15 +235,25 @@ Series measure(const Setup& s, const fs::path& site, bool rebuild) {
       run(buildercommand(site), site);
       run(floorcommand(s, site, true), site);
     }
+  // Each run starts with nothing left to write back from the runs before
+  // it, so that neither pays for the other's writes.
+  auto builder = [&] {
+    std::system("sync");
+    r.builder.push_back(run(buildercommand(site), site));
+  };
+  auto floor = [&] {
+    std::system("sync");
+    r.floor.push_back(run(floorcommand(s, site, rebuild), site));
+  };
   for (int k = 0; k < s.rounds; ++k) {
     if (!rebuild) clear();
     // Alternate which goes first, so neither always meets a warmer cache.
     if (k % 2 == 0) {
-      r.builder.push_back(run(buildercommand(site), site));
-      r.floor.push_back(run(floorcommand(s, site, rebuild), site));
+      builder();
+      floor();
     } else {
-      r.floor.push_back(run(floorcommand(s, site, rebuild), site));
-      r.builder.push_back(run(buildercommand(site), site));
+      floor();
+      builder();
     }
   }
   return r;

@@ -1,5 +1,7 @@
 #include "files/disk.h"
 
+#include <string>
+
 #include "files/paths.h"
 #include "foundation/error.h"
 #include "foundation/text.h"
@@ -153,11 +155,18 @@ std::string loadtext(std::string_view path) {
   std::string bytes = platform::readfile(path);
   // Texts never hold the byte 0: a file with one is no text of ours.
   if (bytes.find('\0') != std::string::npos) raise(err::kZeroByte, kUnit, 0);
-  std::string text;
-  text.reserve(bytes.size());
-  for (char c : bytes)
-    if (c != '\r') text += c;
-  return text;
+  // Whole runs between carriage returns are moved at once, in place.
+  size_t to = bytes.find('\r');
+  if (to == std::string::npos) return bytes;
+  for (size_t from = to + 1; from < bytes.size();) {
+    size_t cr = bytes.find('\r', from);
+    size_t end = cr == std::string::npos ? bytes.size() : cr;
+    std::char_traits<char>::move(bytes.data() + to, bytes.data() + from, end - from);
+    to += end - from;
+    from = end + 1;
+  }
+  bytes.resize(to);
+  return bytes;
 }
 
 namespace {
@@ -219,9 +228,16 @@ void removepage(std::string_view path) {
 std::string withcrlf(std::string_view text) {
   std::string r;
   r.reserve(text.size() + text.size() / 32 + 16);
-  for (char c : text) {
-    if (c == '\n') r += '\r';
-    r += c;
+  // Whole lines are copied at once.
+  for (size_t from = 0; from < text.size();) {
+    size_t lf = text.find('\n', from);
+    if (lf == std::string_view::npos) {
+      r.append(text.substr(from));
+      break;
+    }
+    r.append(text.substr(from, lf - from));
+    r.append("\r\n", 2);
+    from = lf + 1;
   }
   return r;
 }

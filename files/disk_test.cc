@@ -233,6 +233,31 @@ TEST(SaveText, WritesCrLfAndKeepsOneBackup) {
   EXPECT_EQ(t.read("index.html"), "third");
 }
 
+// Line ends at the edges, in runs and alone, both ways.
+TEST(SaveText, LineEndsBothWays) {
+  struct Case {
+    std::string disk, text;  // loadtext(disk) == text
+    std::string written;     // what savetext writes for text
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"\r", "", ""},
+      {"a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+      {"\r\r\n\n", "\n\n", "\r\n\r\n"},
+      {"x\ry\rz", "xyz", "xyz"},
+      {"\nlead", "\nlead", "\r\nlead"},
+      {"no line end", "no line end", "no line end"},
+  };
+  TempFolder t;
+  for (const Case& c : cases) {
+    t.write("in.txt", c.disk);
+    EXPECT_EQ(loadtext(t.win("in.txt")), c.text) << ::testing::PrintToString(c.disk);
+    std::filesystem::remove(t.host("out.txt"));
+    savetext(t.win("out.txt"), c.text);
+    EXPECT_EQ(t.read("out.txt"), c.written) << ::testing::PrintToString(c.text);
+  }
+}
+
 TEST(SaveText, ReadOnlyFileIsRefused) {
   TempFolder t;
   t.write("page.html", "kept");

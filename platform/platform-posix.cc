@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -466,9 +467,23 @@ std::vector<std::string> sortednames(const std::string& folder, bool* ok) {
   DIR* d = ::opendir(folder.c_str());
   *ok = d != nullptr;
   if (!d) return names;
-  while (dirent* de = ::readdir(d)) names.emplace_back(de->d_name);
+  // Sorted by listingless, with each name upper-cased once rather than at
+  // every comparison.
+  struct Keyed {
+    int rank;
+    std::string upper, name;
+  };
+  std::vector<Keyed> keyed;
+  while (dirent* de = ::readdir(d)) {
+    std::string n = de->d_name;
+    keyed.push_back({n == "." ? 0 : n == ".." ? 1 : 2, upper(n), n});
+  }
   ::closedir(d);
-  std::sort(names.begin(), names.end(), listingless);
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.rank, a.upper, a.name) < std::tie(b.rank, b.upper, b.name);
+  });
+  names.reserve(keyed.size());
+  for (Keyed& k : keyed) names.push_back(std::move(k.name));
   return names;
 }
 
