@@ -99,9 +99,13 @@ TEST(Lookup, AnyLetterCaseSeesChangesMadeElsewhere) {
   for (bool old : {true, false}) {
     TempFolder t;
     t.mkdir("Sub");
+    // A host that refuses to set a folder's time (Wine) tests the recent
+    // case twice.
+    std::error_code ignored;
     if (old)
       std::filesystem::last_write_time(
-          t.host("Sub"), std::filesystem::last_write_time(t.host("Sub")) - std::chrono::hours(1));
+          t.host("Sub"), std::filesystem::last_write_time(t.host("Sub")) - std::chrono::hours(1),
+          ignored);
     EXPECT_FALSE(fileexists(t.win("sub\\other.txt"))) << old;
     t.write("Sub/Other.txt", "x");
     EXPECT_TRUE(fileexists(t.win("sub\\OTHER.txt"))) << old;
