@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "foundation/error.h"
+#include "foundation/factstore.h"
 #include "platform/platform.h"
 
 namespace qs {
@@ -159,10 +160,11 @@ std::string joinext(std::string_view base, std::string_view ext) {
 
 namespace {
 
-// The running executable does not move while it runs: asked once.
+// The running executable does not move while it runs: asked once a run.
 const std::string& exepath() {
-  static const std::string path = platform::exepath();
-  return path;
+  std::optional<std::string>& path = facts().exepath;
+  if (!path) path = platform::exepath();
+  return *path;
 }
 
 }  // namespace

@@ -162,6 +162,8 @@ struct FactStore {
   /// Folders (exact texts ending in "\\") that this run created or found to
   /// exist; forgotten whenever a child program has run.
   std::unordered_set<std::string> knownfolders;
+  /// The running executable's path, asked of the host once per run.
+  std::optional<std::string> exepath;
   ExactlyOne<std::string> currproj;
   ExactlyOne<ClonedFrom> isclonedfrom;
   /// Position found by the last searchstringfailer (1-based), -1 when absent.

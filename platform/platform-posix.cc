@@ -600,6 +600,9 @@ namespace posixhost {
 
 void init(int argc, char** argv) {
   g_args.assign(argv, argv + argc);
+  // A run starts knowing no folder's names (runs within one process, as in
+  // tests, must not inherit them).
+  g_foldernames.clear();
 }
 
 std::string commandline() {
