@@ -4,6 +4,7 @@
 
 #include "cli/project.h"
 #include "engine/clones.h"
+#include "engine/incremental.h"
 #include "engine/pagebuild.h"
 #include "files/buildlock.h"
 #include "files/disk.h"
@@ -87,18 +88,34 @@ bool lockedby(BuildLock& lock, std::string_view buildroot) {
   return false;
 }
 
-bool buildalternative(std::string_view s) {
-  if (!fetchorpullinproj(unquoted(s)) || !checkroot()) return false;
-  std::string buildroot = projectbuildfolder();
-  chkmkdir(buildroot);
-  BuildLock lock(buildroot, kLockWaitMs);
-  if (!lockedby(lock, buildroot)) return true;
+/// Every page, clone and unlisted file, then the placeholder report.
+bool buildeverything() {
   Slist listed = listedpages();
   processfiles2(listed);
   processclones(0, listed);
   if (!buildunlisted(listed)) return false;
   writeplaceholderinfo();
   return true;
+}
+
+/// The build with the records of the last one: pages whose inputs did not
+/// change are kept, the rest built and recorded.
+bool buildincrementally(const std::string& buildroot) {
+  IncrementalBuild records(buildroot + std::string(kRecordsFileName));
+  bool built = buildeverything();
+  records.save();
+  qwrite(records.summary());
+  return built;
+}
+
+bool buildalternative(std::string_view s) {
+  if (!fetchorpullinproj(unquoted(s)) || !checkroot()) return false;
+  std::string buildroot = projectbuildfolder();
+  chkmkdir(buildroot);
+  BuildLock lock(buildroot, kLockWaitMs);
+  if (!lockedby(lock, buildroot)) return true;
+  if (!facts().incremental.exists()) return buildeverything();
+  return buildincrementally(buildroot);
 }
 
 /// The copy verb: the sub-folder tree first, then the missing extra files.
@@ -157,6 +174,7 @@ bool clean_or_empty_or_process(std::string_view verb, std::string_view filename)
   if (verb == "empty") {
     if (!facts().output.exists()) return false;
     cleanverb("*" + facts().output.first()->extension, buildroot);
+    removerecords(buildroot);
     return true;
   }
   return copyverb(buildroot);

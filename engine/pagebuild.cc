@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "engine/incremental.h"
 #include "engine/interpreter.h"
 #include "engine/scanner.h"
 #include "files/confine.h"
@@ -14,7 +15,9 @@
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
+#include "foundation/inputlog.h"
 #include "foundation/text.h"
+#include "platform/host.h"
 
 namespace qs {
 
@@ -185,11 +188,30 @@ void processfiles2(const Slist& pages) {
 }
 
 void process_main_sd(const std::string& pagename) {
-  if (!buildpage(pagename)) reportfailure(formattext("Could not process: %\n", {pagename}));
+  IncrementalBuild* incremental = IncrementalBuild::active();
+  if (!incremental) {
+    if (!buildpage(pagename)) reportfailure(formattext("Could not process: %\n", {pagename}));
+    return;
+  }
+  if (incremental->uptodate(pagename)) return;
+  InputLog log;
+  bool ok;
+  {
+    platform::ScopedHost recording(log);
+    ok = buildpage(pagename);
+  }
+  if (!ok) reportfailure(formattext("Could not process: %\n", {pagename}));
+  incremental->built(pagename, log, ok);
+}
+
+std::string savedname(std::string_view outname) {
+  return splitext(outname).base + outputextension();
 }
 
 void saveas(std::string_view outname, std::string_view content) {
-  std::string file = splitext(outname).base + outputextension();
+  // Saving is the build's output, not an input of the page.
+  InputLog::Pause pause;
+  std::string file = savedname(outname);
   if (!liesinside(file, projectfolder(getfoldernm(2)))) {
     qwrite(formattext("Not saved: % lies outside the build folder of the project\n", {file}));
     return;

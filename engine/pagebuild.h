@@ -13,6 +13,8 @@ namespace qs {
 void processfiles2(const Slist& pages);
 /// Builds one page (or clone); never fails towards the caller.
 void process_main_sd(const std::string& pagename);
+/// The file a page is saved as: outname with the output extension.
+std::string savedname(std::string_view outname);
 /// Writes content to outname with the output extension (backup kept).
 void saveas(std::string_view outname, std::string_view content);
 /// One inclusion; false when it was refused or could not be read/expanded.

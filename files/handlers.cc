@@ -14,6 +14,7 @@
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
+#include "foundation/inputlog.h"
 #include "foundation/text.h"
 
 namespace qs {
@@ -185,6 +186,8 @@ std::optional<std::string> url_file_str(bool remote, std::string_view base, std:
 }
 
 std::optional<std::string> getcurlstr(std::string_view url, std::string_view target) {
+  // A fetched text can change at any time without a file here saying so.
+  InputLog::markvolatile();
   if (fileexists(target)) return loadtext(target);
   if (!isremote(url) || !singleargument(url)) return std::nullopt;
   std::string client = exefolder() + "curl\\curl.exe";

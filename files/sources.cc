@@ -14,6 +14,7 @@
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
+#include "foundation/inputlog.h"
 #include "foundation/text.h"
 
 namespace qs {
@@ -91,6 +92,10 @@ std::optional<std::string> readconverted(std::string_view path) {
   std::optional<std::string> commandline = formathandler(*tmpl, exefolder(), path, output);
   if (!commandline) return std::nullopt;
   qwrite(formattext("%\n", {*commandline}));
+  // The converter's output is made anew from the source on every build, so
+  // the source is the input; the child and its output file are not.
+  InputLog::addcontent(path);
+  InputLog::Pause pause;
   try {
     // Nothing older may stand in for what this run's converter wrote.
     removefile(output);

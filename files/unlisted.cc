@@ -8,6 +8,7 @@
 #include "files/disk.h"
 #include "files/paths.h"
 #include "files/sources.h"
+#include "files/verbs.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/errorreport.h"
@@ -52,6 +53,7 @@ void examine(const SubstringSet& listed, std::string_view fragmentroot, std::str
   if (isnonprocessible(uppercase(splitext(e.name).ext))) return;
   // A build folder inside the fragment folder holds the run's lock file.
   if (islockfile(e.name)) return;
+  if (isrecordsfile(e.name)) return;
   std::string path = formattext("%s%s", {folder, e.name});
   // The same answer as shouldnotbeseenearlier, in one pass over the path
   // instead of one search per listed name.

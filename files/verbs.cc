@@ -74,9 +74,20 @@ void copyfil2(std::string_view pattern, std::string_view buildroot, std::string_
     std::string target = formattext("%s%s", {folder, e.name});
     if (islockfile(e.name) || fileexists(target)) continue;
     if (projectfile(uppercase(splitext(target).ext))) continue;
+    if (isrecordsfile(e.name)) continue;
     filecopy(source, target);
     qwrite(formattext("Copied From %s\nTo:  %s\n", {source, target}));
   }
+}
+
+bool isrecordsfile(std::string_view name) {
+  std::string upper = uppercase(name);
+  return upper == uppercase(kRecordsFileName) || upper == uppercase(kRecordsTempName);
+}
+
+void removerecords(std::string_view buildroot) {
+  removefile(std::string(buildroot) + std::string(kRecordsFileName));
+  removefile(std::string(buildroot) + std::string(kRecordsTempName));
 }
 
 bool projectfile(std::string_view upperext) {

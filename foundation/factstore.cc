@@ -37,6 +37,7 @@ void FactStore::clearsettings() {
   mark.clear();
   ghandler.clear();
   output.clear();
+  incremental.clear();
 }
 
 void FactStore::append(const SettingsRecord& r) {
@@ -47,7 +48,8 @@ void FactStore::append(const SettingsRecord& r) {
                [&](const Delimiters& v) { delimiters.append(v); },
                [&](const Mark& v) { mark.append(v); },
                [&](const GHandler& v) { ghandler.append(v); },
-               [&](const Output& v) { output.append(v); }},
+               [&](const Output& v) { output.append(v); },
+               [&](const Incremental& v) { incremental.append(v); }},
       r);
 }
 

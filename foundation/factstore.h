@@ -146,6 +146,7 @@ struct FactStore {
   AtMostOne<Mark> mark;
   Many<GHandler> ghandler;
   AtMostOne<Output> output;
+  AtMostOne<Incremental> incremental;
 
   // group projectfacts
   AtMostOne<Root> root;

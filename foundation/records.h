@@ -56,6 +56,8 @@ struct GHandler {
 struct Output {
   std::string extension;
 };
+/// Present: pages whose inputs did not change since their last build are kept.
+struct Incremental {};
 QS_KIND(Quiet, "quiet");
 QS_KIND(Create, "create");
 QS_KIND(FragmentFolder, "fragmentfolder", &FragmentFolder::folder);
@@ -64,8 +66,10 @@ QS_KIND(Delimiters, "delimiters", &Delimiters::open, &Delimiters::close);
 QS_KIND(Mark, "mark", &Mark::begin, &Mark::end);
 QS_KIND(GHandler, "ghandler", &GHandler::extension, &GHandler::command);
 QS_KIND(Output, "output", &Output::extension);
+QS_KIND(Incremental, "incremental");
 using SettingsRecord =
-    std::variant<Quiet, Create, FragmentFolder, BuildFolder, Delimiters, Mark, GHandler, Output>;
+    std::variant<Quiet, Create, FragmentFolder, BuildFolder, Delimiters, Mark, GHandler, Output,
+                 Incremental>;
 
 // ---- projectfacts ----
 struct Root {

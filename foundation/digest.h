@@ -1,0 +1,14 @@
+#pragma once
+// A content digest for telling whether a file changed between two runs. Not
+// a guard against an adversary: two independent 64-bit hashes side by side,
+// so that an accidental match of different contents is out of reach.
+
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+/// 32 lower-case hexadecimal digits that stand for bytes.
+std::string digest(std::string_view bytes);
+
+}  // namespace qs

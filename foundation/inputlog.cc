@@ -1,0 +1,206 @@
+#include "foundation/inputlog.h"
+
+#include <cstdlib>
+
+#include "foundation/digest.h"
+#include "foundation/error.h"
+#include "platform/platform.h"
+
+namespace qs {
+
+namespace {
+
+InputLog*& activelog() {
+  static InputLog* log = nullptr;
+  return log;
+}
+
+/// Names and attribute words of a listing, in the host's order.
+std::string listingvalue(const std::vector<platform::Entry>& entries) {
+  std::string all;
+  for (const platform::Entry& e : entries) {
+    all += e.name;
+    all += '\0';
+    all += std::to_string(e.attributes);
+    all += '\n';
+  }
+  return digest(all);
+}
+
+}  // namespace
+
+std::string contentvalue(std::string_view bytes) {
+  return digest(bytes);
+}
+
+std::string entryvalue(const std::optional<platform::Entry>& e) {
+  // Times and sizes are left out: a look-up answers whether and as what an
+  // entry exists; what a file holds is its content input.
+  if (!e) return "-";
+  return "+" + std::to_string(e->attributes) + ":" + e->name;
+}
+
+std::string inputvalue(char kind, std::string_view path) {
+  try {
+    if (kind == 'R') return contentvalue(platform::readfile(path));
+    if (kind == 'E') return entryvalue(platform::stat(path));
+    if (kind == 'L') return listingvalue(platform::listfolder(path));
+  } catch (const RuntimeError&) {
+  }
+  return "!";
+}
+
+InputLog::InputLog() : inner_(platform::currenthost()), previous_(activelog()) {
+  activelog() = this;
+}
+
+InputLog::~InputLog() {
+  activelog() = previous_;
+}
+
+InputLog* InputLog::active() {
+  return activelog();
+}
+
+void InputLog::markvolatile() {
+  if (InputLog* log = activelog()) log->unrecordable();
+}
+
+void InputLog::addcontent(std::string_view path) {
+  InputLog* log = activelog();
+  if (!log || !log->recording()) return;
+  std::string value;
+  {
+    Pause pause;
+    value = inputvalue('R', path);
+  }
+  if (value == "!") log->volatile_ = true;
+  log->note('R', path, std::move(value));
+}
+
+InputLog::Pause::Pause() : log_(activelog()) {
+  if (log_) ++log_->paused_;
+}
+
+InputLog::Pause::~Pause() {
+  if (log_) --log_->paused_;
+}
+
+void InputLog::note(char kind, std::string_view path, std::string value) {
+  if (!recording()) return;
+  std::string key = kind + std::string(path);
+  if (!keys_.insert(key).second) return;
+  inputs_.push_back(Input{kind, std::string(path), std::move(value)});
+}
+
+void InputLog::init(int argc, char** argv) {
+  inner_.init(argc, argv);
+}
+std::string InputLog::commandline() {
+  return inner_.commandline();
+}
+void InputLog::writeout(std::string_view bytes) {
+  inner_.writeout(bytes);
+}
+void InputLog::flushout() {
+  inner_.flushout();
+}
+int InputLog::readchar() {
+  unrecordable();
+  return inner_.readchar();
+}
+std::string InputLog::exepath() {
+  return inner_.exepath();
+}
+std::string InputLog::workfolder() {
+  return inner_.workfolder();
+}
+std::string InputLog::drivefolder(char drive) {
+  return inner_.drivefolder(drive);
+}
+int InputLog::processid() {
+  unrecordable();
+  return inner_.processid();
+}
+std::optional<std::string> InputLog::getenv(std::string_view name) {
+  unrecordable();
+  return inner_.getenv(name);
+}
+platform::LocalTime InputLog::now() {
+  unrecordable();
+  return inner_.now();
+}
+
+std::vector<platform::Entry> InputLog::listfolder(std::string_view folder) {
+  std::vector<platform::Entry> entries;
+  try {
+    entries = inner_.listfolder(folder);
+  } catch (const RuntimeError&) {
+    unrecordable();
+    throw;
+  }
+  note('L', folder, listingvalue(entries));
+  return entries;
+}
+
+std::optional<platform::Entry> InputLog::stat(std::string_view path) {
+  std::optional<platform::Entry> e;
+  try {
+    e = inner_.stat(path);
+  } catch (const RuntimeError&) {
+    unrecordable();
+    throw;
+  }
+  note('E', path, entryvalue(e));
+  return e;
+}
+
+void InputLog::makefolder(std::string_view path) {
+  unrecordable();
+  inner_.makefolder(path);
+}
+void InputLog::removefile(std::string_view path) {
+  unrecordable();
+  inner_.removefile(path);
+}
+void InputLog::renamefile(std::string_view from, std::string_view to) {
+  unrecordable();
+  inner_.renamefile(from, to);
+}
+void InputLog::copyfile(std::string_view from, std::string_view to) {
+  unrecordable();
+  inner_.copyfile(from, to);
+}
+
+std::string InputLog::readfile(std::string_view path) {
+  std::string bytes;
+  try {
+    bytes = inner_.readfile(path);
+  } catch (const RuntimeError&) {
+    unrecordable();
+    throw;
+  }
+  note('R', path, contentvalue(bytes));
+  return bytes;
+}
+
+void InputLog::writefile(std::string_view path, std::string_view bytes) {
+  unrecordable();
+  inner_.writefile(path, bytes);
+}
+std::optional<platform::LockId> InputLog::lockfile(std::string_view path, int waitms) {
+  return inner_.lockfile(path, waitms);
+}
+void InputLog::unlockfile(platform::LockId lock) {
+  inner_.unlockfile(lock);
+}
+int InputLog::runchild(std::string_view commandline, bool direct) {
+  unrecordable();
+  return inner_.runchild(commandline, direct);
+}
+void InputLog::exitprocess(int code) {
+  inner_.exitprocess(code);
+  std::abort();  // not reached: the compiler cannot see through the call
+}
+
+}  // namespace qs

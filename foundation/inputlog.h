@@ -1,0 +1,111 @@
+#pragma once
+// What one page build read. While an InputLog is in place as the host, every
+// file it reads, every look-up and every folder listing is noted with a
+// value that stands for what was seen (a content digest, the entry found or
+// its absence, a digest of the listing). Anything whose answer no file
+// holds (the clock, the environment, the process number, a child program,
+// a write) marks the build volatile: its page is built again every run.
+//
+// The same value functions serve the check in a later run, so a recorded
+// value and a fresh one compare equal exactly when the host sees the same.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace qs {
+
+/// One input: 'R' the content of a file, 'E' the entry at a path (or its
+/// absence), 'L' the names in a folder.
+struct Input {
+  char kind;
+  std::string path;
+  std::string value;
+};
+
+/// The value of an input as the host in place sees it now; "!" when the
+/// host raised (never equal to a recorded value of a successful call).
+std::string inputvalue(char kind, std::string_view path);
+/// The value recorded for the content of a file.
+std::string contentvalue(std::string_view bytes);
+/// The value recorded for a look-up.
+std::string entryvalue(const std::optional<platform::Entry>& e);
+
+class InputLog final : public platform::Host {
+ public:
+  /// Wraps the host in place now; becomes the active log until destroyed.
+  InputLog();
+  ~InputLog() override;
+  InputLog(const InputLog&) = delete;
+  InputLog& operator=(const InputLog&) = delete;
+
+  /// The inputs in the order first seen, each (kind, path) once.
+  const std::vector<Input>& inputs() const { return inputs_; }
+  bool isvolatile() const { return volatile_; }
+
+  /// The active log, if any.
+  static InputLog* active();
+  /// Marks the active log volatile (no-op without one).
+  static void markvolatile();
+  /// Adds the content of path as an input of the active log (no-op without
+  /// one): for a file a child program reads on the build's behalf.
+  static void addcontent(std::string_view path);
+
+  /// Calls made while a Pause exists are passed through unrecorded.
+  class Pause {
+   public:
+    Pause();
+    ~Pause();
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+   private:
+    InputLog* log_;
+  };
+
+  void init(int argc, char** argv) override;
+  std::string commandline() override;
+  void writeout(std::string_view bytes) override;
+  void flushout() override;
+  int readchar() override;
+  std::string exepath() override;
+  std::string workfolder() override;
+  std::string drivefolder(char drive) override;
+  int processid() override;
+  std::optional<std::string> getenv(std::string_view name) override;
+  platform::LocalTime now() override;
+  std::vector<platform::Entry> listfolder(std::string_view folder) override;
+  std::optional<platform::Entry> stat(std::string_view path) override;
+  void makefolder(std::string_view path) override;
+  void removefile(std::string_view path) override;
+  void renamefile(std::string_view from, std::string_view to) override;
+  void copyfile(std::string_view from, std::string_view to) override;
+  std::string readfile(std::string_view path) override;
+  void writefile(std::string_view path, std::string_view bytes) override;
+  std::optional<platform::LockId> lockfile(std::string_view path, int waitms) override;
+  void unlockfile(platform::LockId lock) override;
+  int runchild(std::string_view commandline, bool direct) override;
+  [[noreturn]] void exitprocess(int code) override;
+
+ private:
+  bool recording() const { return paused_ == 0; }
+  void note(char kind, std::string_view path, std::string value);
+  /// A call whose outcome no input captures.
+  void unrecordable() {
+    if (recording()) volatile_ = true;
+  }
+
+  platform::Host& inner_;
+  InputLog* previous_;
+  int paused_ = 0;
+  bool volatile_ = false;
+  std::vector<Input> inputs_;
+  std::unordered_set<std::string> keys_;  // kind + path of every input, for "each once"
+};
+
+}  // namespace qs
