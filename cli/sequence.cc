@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/project.h"
+#include "cli/watch.h"
 #include "engine/clones.h"
 #include "engine/incremental.h"
 #include "engine/pagebuild.h"
@@ -110,12 +111,7 @@ bool buildincrementally(const std::string& buildroot) {
 
 bool buildalternative(std::string_view s) {
   if (!fetchorpullinproj(unquoted(s)) || !checkroot()) return false;
-  std::string buildroot = projectbuildfolder();
-  chkmkdir(buildroot);
-  BuildLock lock(buildroot, kLockWaitMs);
-  if (!lockedby(lock, buildroot)) return true;
-  if (!facts().incremental.exists()) return buildeverything();
-  return buildincrementally(buildroot);
+  return buildlocked(facts().incremental.exists());
 }
 
 /// The copy verb: the sub-folder tree first, then the missing extra files.
@@ -135,7 +131,7 @@ bool copyverb(const std::string& buildroot) {
 }
 
 bool isverb(std::string_view verb) {
-  return verb == "clean" || verb == "empty" || verb == "copy";
+  return verb == "clean" || verb == "empty" || verb == "copy" || verb == "watch";
 }
 
 /// True when folder (ending in "\") exists as a folder.
@@ -157,14 +153,28 @@ void cleanverb(std::string_view pattern, const std::string& buildroot) {
 
 }  // namespace
 
+bool buildlocked(bool incremental) {
+  std::string buildroot = projectbuildfolder();
+  chkmkdir(buildroot);
+  BuildLock lock(buildroot, kLockWaitMs);
+  if (!lockedby(lock, buildroot)) return true;
+  if (!incremental) return buildeverything();
+  return buildincrementally(buildroot);
+}
+
 void clean_or_empty_or_process(std::string_view s) {
   if (verbalternative(s)) return;
   if (buildalternative(s)) return;
   reportfailure(kBuildFailed);
 }
 
+void buildfailed() {
+  reportfailure(kBuildFailed);
+}
+
 bool clean_or_empty_or_process(std::string_view verb, std::string_view filename) {
   if (!isverb(verb)) return false;
+  if (verb == "watch") return watchproject(filename);
   if (!fetchorpullinproj(filename) || !checkroot()) return false;
   std::string buildroot = projectbuildfolder();
   if (verb == "clean") {

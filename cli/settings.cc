@@ -11,8 +11,6 @@ namespace qs {
 
 namespace {
 
-constexpr const char* kSettingsFile = "quernstow.cfg";
-
 void insertsettingdefaults() {
   FactStore& f = facts();
   if (!f.fragmentfolder.exists()) f.fragmentfolder.append({"projs\\"});

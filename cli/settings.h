@@ -4,6 +4,9 @@
 
 namespace qs {
 
+/// The settings file, looked for in the working folder.
+inline constexpr const char* kSettingsFile = "quernstow.cfg";
+
 /// Replaces the settings with those of "quernstow.cfg" in the working folder
 /// (when it exists) completed by the defaults. Fails when the file exists but
 /// does not read as settings; the records of the lines before the bad one

@@ -18,6 +18,7 @@
 #include "foundation/inputlog.h"
 #include "foundation/text.h"
 #include "platform/host.h"
+#include "platform/watch.h"
 
 namespace qs {
 
@@ -188,6 +189,8 @@ void processfiles2(const Slist& pages) {
 }
 
 void process_main_sd(const std::string& pagename) {
+  // An interrupt (watch mode) lets the page in progress finish, no more.
+  if (platform::interrupted()) return;
   IncrementalBuild* incremental = IncrementalBuild::active();
   if (!incremental) {
     if (!buildpage(pagename)) reportfailure(formattext("Could not process: %\n", {pagename}));

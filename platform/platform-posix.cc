@@ -893,4 +893,9 @@ Host& systemhost() {
   return *host;
 }
 
+/// The resolved host path of an internal path, for the watch backend.
+std::string hostpathof(std::string_view p) {
+  return host(p);
+}
+
 }  // namespace qs::platform
