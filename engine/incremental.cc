@@ -147,6 +147,13 @@ std::string stampof(const platform::Entry& e) {
          std::to_string(seconds(e.year, e.month, e.day, e.hour, e.minute, e.second));
 }
 
+std::string inputkey(char kind, const std::string& path, const std::string& value) {
+  std::string key(1, kind);
+  key += value;
+  key += '\0';
+  return key + path;
+}
+
 std::optional<platform::Entry> statquietly(std::string_view path) {
   try {
     return platform::stat(path);
@@ -234,7 +241,7 @@ bool IncrementalBuild::parse(std::string_view text) {
       if (f[1] != globalkey_) return false;
     } else if (f[0] == "I" && f.size() == 6 && f[1].size() == 1) {
       InputRecord r{f[1][0], unescaped(f[5]), std::string(f[4]), std::string(f[2]), f[3] == "1"};
-      inputbykey_.emplace(r.kind + r.path, static_cast<uint32_t>(inputs_.size()));
+      inputbykey_.emplace(inputkey(r.kind, r.path, r.value), static_cast<uint32_t>(inputs_.size()));
       inputs_.push_back(std::move(r));
     } else if (f[0] == "P" && f.size() == 7) {
       PageRecord p{unescaped(f[2]), std::string(f[3]), unescaped(f[4]), 0, {}};
@@ -267,7 +274,7 @@ std::string IncrementalBuild::pagekey(const std::string& pagename) const {
 }
 
 bool IncrementalBuild::checkinput(InputRecord& r) {
-  if (r.kind != 'R') return inputvalue(r.kind, r.path) == r.value;
+  if (r.kind != 'R' || r.value.starts_with('!')) return inputvalue(r.kind, r.path) == r.value;
   std::optional<platform::Entry> e = statquietly(r.path);
   if (!e || (e->attributes & platform::kFolder)) return false;
   std::string stamp = stampof(*e);
@@ -302,12 +309,13 @@ bool IncrementalBuild::uptodate(const std::string& pagename) {
 }
 
 uint32_t IncrementalBuild::inputindex(const Input& in) {
-  std::string key = in.kind + in.path;
+  // The value is part of the key: a page recorded earlier may still refer to
+  // the same path with what it read then, and must keep comparing to that.
+  std::string key = inputkey(in.kind, in.path, in.value);
   auto found = inputbykey_.find(key);
   uint32_t i;
   if (found != inputbykey_.end()) {
     i = found->second;
-    inputs_[i].value = in.value;
   } else {
     i = static_cast<uint32_t>(inputs_.size());
     inputbykey_.emplace(std::move(key), i);

@@ -29,6 +29,10 @@ std::string listingvalue(const std::vector<platform::Entry>& entries) {
 
 }  // namespace
 
+std::string failurevalue(const RuntimeError& e) {
+  return "!" + std::to_string(e.code());
+}
+
 std::string contentvalue(std::string_view bytes) {
   return digest(bytes);
 }
@@ -45,7 +49,8 @@ std::string inputvalue(char kind, std::string_view path) {
     if (kind == 'R') return contentvalue(platform::readfile(path));
     if (kind == 'E') return entryvalue(platform::stat(path));
     if (kind == 'L') return listingvalue(platform::listfolder(path));
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& e) {
+    return failurevalue(e);
   }
   return "!";
 }
@@ -74,7 +79,6 @@ void InputLog::addcontent(std::string_view path) {
     Pause pause;
     value = inputvalue('R', path);
   }
-  if (value == "!") log->volatile_ = true;
   log->note('R', path, std::move(value));
 }
 
@@ -135,8 +139,9 @@ std::vector<platform::Entry> InputLog::listfolder(std::string_view folder) {
   std::vector<platform::Entry> entries;
   try {
     entries = inner_.listfolder(folder);
-  } catch (const RuntimeError&) {
-    unrecordable();
+  } catch (const RuntimeError& e) {
+    // A failure is an answer too: the same failure next time, same page.
+    note('L', folder, failurevalue(e));
     throw;
   }
   note('L', folder, listingvalue(entries));
@@ -147,8 +152,9 @@ std::optional<platform::Entry> InputLog::stat(std::string_view path) {
   std::optional<platform::Entry> e;
   try {
     e = inner_.stat(path);
-  } catch (const RuntimeError&) {
-    unrecordable();
+  } catch (const RuntimeError& e) {
+    // A failure is an answer too: the same failure next time, same page.
+    note('E', path, failurevalue(e));
     throw;
   }
   note('E', path, entryvalue(e));
@@ -176,8 +182,9 @@ std::string InputLog::readfile(std::string_view path) {
   std::string bytes;
   try {
     bytes = inner_.readfile(path);
-  } catch (const RuntimeError&) {
-    unrecordable();
+  } catch (const RuntimeError& e) {
+    // A failure is an answer too: the same failure next time, same page.
+    note('R', path, failurevalue(e));
     throw;
   }
   note('R', path, contentvalue(bytes));

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/error.h"
 #include "platform/host.h"
 
 namespace qs {
@@ -28,9 +29,11 @@ struct Input {
   std::string value;
 };
 
-/// The value of an input as the host in place sees it now; "!" when the
-/// host raised (never equal to a recorded value of a successful call).
+/// The value of an input as the host in place sees it now; for a call that
+/// raises, its failurevalue (never equal to the value of a successful call).
 std::string inputvalue(char kind, std::string_view path);
+/// The value recorded for a call that raised: "!" and the error number.
+std::string failurevalue(const RuntimeError& e);
 /// The value recorded for the content of a file.
 std::string contentvalue(std::string_view bytes);
 /// The value recorded for a look-up.

@@ -1,0 +1,274 @@
+// Incremental builds end to end: a randomized sequence of edits, each run
+// once with incremental() and once as a full build in a twin installation,
+// and the pages of the two compared byte for byte after every step. The
+// incremental run must also have saved exactly the pages that depend on the
+// edit: those whose full-build output changed, every page after a change of
+// the project or the settings, and the page that shows the date.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/site.h"
+
+namespace qs::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPages = 5;
+constexpr int kFragments = 6;
+constexpr int kDirect = 2;
+
+/// The site's sources as the test keeps them; written to both twins.
+struct Model {
+  std::map<std::string, std::string> files;  // relative path -> content, under projs/
+  std::string global = "one";
+  bool markset = false;
+
+  std::string project() const {
+    std::string p = "root(\"s\"),directfiles([\".txt\"]),g(\"gk\",\"" + global + "\")";
+    for (int k = 0; k < kPages; ++k) p += ",file(\"s\\\\p" + std::to_string(k) + ".sd\")";
+    p += ",file(\"s\\\\clock.sd\"),clone(0,\"s\\\\c0.sd\",[g(\"gk\",\"cloned\")])";
+    return p;
+  }
+  std::string settings(bool incremental) const {
+    std::string s;
+    if (markset) s += "mark(\"<%s>\",\"</>\")\n";
+    if (incremental) s += "incremental()\n";
+    if (s.empty()) return s;
+    s.pop_back();  // no empty last line
+    return s;
+  }
+};
+
+/// The sequence's seed: fixed, so a failure repeats; QS_SEED tries others.
+unsigned seed() {
+  const char* text = std::getenv("QS_SEED");
+  return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 16;
+}
+
+std::string pagetext(std::mt19937& rng, int k) {
+  std::string text = "Page " + std::to_string(k) + " [[v(\"gk\")]] [[beg(\"x\")]]\n";
+  int includes = static_cast<int>(rng() % 3) + 1;
+  for (int n = 0; n < includes; ++n) {
+    if (rng() % 4 == 0)
+      text += "[[i(\"parts\\\\d" + std::to_string(rng() % kDirect) + ".txt\")]]\n";
+    else
+      text += "[[i(\"parts\\\\f" + std::to_string(rng() % kFragments) + ".sd\")]]\n";
+  }
+  return text + "[[end]] r" + std::to_string(rng() % 1000) + "\n";
+}
+
+std::string fragmenttext(std::mt19937& rng) {
+  std::string text = "fragment " + std::to_string(rng() % 100000);
+  // Some fragments include another one, so a change travels two levels.
+  if (rng() % 3 == 0) text += " [[i(\"parts\\\\f" + std::to_string(rng() % kFragments) + ".sd\")]]";
+  return text + "\n";
+}
+
+/// Every page in the build folder (name -> bytes), .BAK files left out.
+std::map<std::string, std::string> pages(const Site& s) {
+  std::map<std::string, std::string> out;
+  fs::path root = s.host("build/s");
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::directory_iterator(root))
+    if (e.path().extension() == ".html")
+      out[e.path().filename().string()] = s.read("build/s/" + e.path().filename().string());
+  return out;
+}
+
+/// The page names of the "Saved:" lines of a run.
+std::set<std::string> saved(const std::string& out) {
+  std::set<std::string> names;
+  size_t pos = 0;
+  while ((pos = out.find("Saved: ", pos)) != std::string::npos) {
+    size_t nl = out.find('\n', pos);
+    std::string path = out.substr(pos + 7, nl - pos - 7);
+    names.insert(path.substr(path.rfind('\\') + 1));
+    pos = nl;
+  }
+  return names;
+}
+
+class Twins {
+ public:
+  explicit Twins(const Model& m) : model_(m) { writeall(); }
+
+  void writeall() {
+    for (const Site* s : {&incremental_, &full_}) {
+      s->write("site.txt", model_.project());
+      for (const auto& [path, content] : model_.files) s->write("projs/" + path, content);
+    }
+    writesettings();
+  }
+  void writesettings() {
+    incremental_.write("quernstow.cfg", model_.settings(true));
+    std::string full = model_.settings(false);
+    if (full.empty())
+      full_.remove("quernstow.cfg");
+    else
+      full_.write("quernstow.cfg", full);
+  }
+  void write(const std::string& path, const std::string& content) {
+    for (const Site* s : {&incremental_, &full_}) s->write("projs/" + path, content);
+  }
+  void remove(const std::string& path) {
+    for (const Site* s : {&incremental_, &full_}) s->remove("projs/" + path);
+  }
+  void touch(const std::string& path, int seconds) {
+    for (const Site* s : {&incremental_, &full_}) s->touch("projs/" + path, seconds);
+  }
+  void project() {
+    for (const Site* s : {&incremental_, &full_}) s->write("site.txt", model_.project());
+  }
+
+  /// Builds both; checks equal pages and the incremental run's saved set.
+  void step(const std::string& what, bool everything) {
+    std::map<std::string, std::string> before = pages(full_);
+    std::string recordsbefore = incremental_.exists("build/s/quernstow.records")
+                                    ? incremental_.read("build/s/quernstow.records")
+                                    : "";
+    RunResult inc = incremental_.run("site.txt");
+    RunResult full = full_.run("site.txt");
+    ASSERT_EQ(inc.status, 0) << what;
+    ASSERT_EQ(full.status, 0) << what;
+    std::map<std::string, std::string> after = pages(full_);
+    ASSERT_EQ(pages(incremental_), after) << what << "\n"
+                                          << inc.out << recordsbefore << "\n"
+                                          << full.out;
+    std::set<std::string> expected;
+    for (const auto& [name, bytes] : after)
+      if (everything || before[name] != bytes || name == "clock.html") expected.insert(name);
+    EXPECT_EQ(saved(inc.out), expected) << what << "\n" << inc.out;
+    EXPECT_NE(inc.out.find("Rebuilt: " + std::to_string(expected.size()) + ", up to date: " +
+                           std::to_string(after.size() - expected.size()) + "\n"),
+              std::string::npos)
+        << what << "\n"
+        << inc.out;
+  }
+
+ private:
+  Model model_;
+  Site incremental_;
+  Site full_;
+
+ public:
+  Model& model() { return model_; }
+};
+
+TEST(Incremental, RandomEditsGiveTheFullBuildsPagesAndRebuildOnlyTheirDependents) {
+  std::mt19937 rng(seed());
+  Model m;
+  for (int k = 0; k < kPages; ++k) m.files["s/p" + std::to_string(k) + ".sd"] = pagetext(rng, k);
+  for (int k = 0; k < kFragments - 1; ++k)  // the last fragment starts missing
+    m.files["parts/f" + std::to_string(k) + ".sd"] = fragmenttext(rng);
+  for (int k = 0; k < kDirect; ++k) m.files["parts/d" + std::to_string(k) + ".txt"] = "direct\n";
+  m.files["s/clock.sd"] = "[[v(\"_y\")]]\n";
+  Twins t(m);
+  t.step("first build", true);
+  t.step("no change", false);
+
+  const int steps = emulated() ? 12 : 60;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (int n = 0; n < steps && std::chrono::steady_clock::now() < deadline; ++n) {
+    Model& model = t.model();
+    std::string what;
+    bool everything = false;
+    switch (rng() % 8) {
+      case 0: {  // change or add a fragment
+        std::string f = "parts/f" + std::to_string(rng() % kFragments) + ".sd";
+        model.files[f] = fragmenttext(rng);
+        t.write(f, model.files[f]);
+        what = "change " + f;
+        break;
+      }
+      case 1: {  // delete a fragment
+        std::string f = "parts/f" + std::to_string(rng() % kFragments) + ".sd";
+        model.files.erase(f);
+        t.remove(f);
+        what = "delete " + f;
+        break;
+      }
+      case 2: {  // change a page source
+        int k = static_cast<int>(rng() % kPages);
+        std::string p = "s/p" + std::to_string(k) + ".sd";
+        model.files[p] = pagetext(rng, k);
+        t.write(p, model.files[p]);
+        what = "change " + p;
+        break;
+      }
+      case 3: {  // change a direct file
+        std::string d = "parts/d" + std::to_string(rng() % kDirect) + ".txt";
+        model.files[d] = "direct " + std::to_string(rng() % 1000) + "\n";
+        t.write(d, model.files[d]);
+        what = "change " + d;
+        break;
+      }
+      case 4: {  // touch without change (also back in time)
+        auto it = model.files.begin();
+        std::advance(it, rng() % model.files.size());
+        t.touch(it->first, static_cast<int>(rng() % 7) - 3);
+        what = "touch " + it->first;
+        break;
+      }
+      case 5: {  // write the same bytes again
+        auto it = model.files.begin();
+        std::advance(it, rng() % model.files.size());
+        t.write(it->first, it->second);
+        what = "rewrite " + it->first;
+        break;
+      }
+      case 6:  // a project record
+        model.global = model.global == "one" ? "two" : "one";
+        t.project();
+        what = "project global";
+        everything = true;
+        break;
+      default:  // a setting
+        model.markset = !model.markset;
+        t.writesettings();
+        what = "mark setting";
+        everything = true;
+        break;
+    }
+    SCOPED_TRACE("step " + std::to_string(n));
+    t.step(what, everything);
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+}
+
+TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
+  Site s;
+  s.write("quernstow.cfg", "incremental()");
+  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\"),file(\"s\\\\b.sd\")");
+  s.write("projs/s/a.sd", "a");
+  s.write("projs/s/b.sd", "b");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 2, up to date: 0\n"), std::string::npos);
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 2\n"), std::string::npos);
+  std::string records = s.read("build/s/quernstow.records");
+  const std::string damaged[] = {"", "quernstow records 0\n", records.substr(0, records.size() / 2),
+                                 records + "P\tx\n"};
+  for (const std::string& text : damaged) {
+    s.write("build/s/quernstow.records", text);
+    EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 2, up to date: 0\n"), std::string::npos) << text;
+  }
+  s.remove("build/s/a.html");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 1\n"), std::string::npos);
+  s.run("empty site.txt");
+  EXPECT_FALSE(s.exists("build/s/quernstow.records"));
+  // Without the setting nothing is recorded and no count is printed.
+  s.remove("quernstow.cfg");
+  RunResult r = s.run("site.txt");
+  EXPECT_EQ(r.out.find("Rebuilt:"), std::string::npos);
+  EXPECT_FALSE(s.exists("build/s/quernstow.records"));
+}
+
+}  // namespace
+}  // namespace qs::e2e
