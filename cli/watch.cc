@@ -28,14 +28,17 @@ std::optional<int32_t> rebuildbound() {
   return parseinteger(*text);
 }
 
-/// The project's fragment folder, the project file and the settings file.
+/// The fragment folder, the project file and the settings file.
 /// The build folder is not watched, and the record file, which a build
 /// writes, never counts (for a build folder inside the fragment folder).
 platform::WatchSet watchset(std::string_view filename) {
   platform::WatchSet set;
   const FactStore& f = facts();
-  if (f.root.exists() && f.fragmentfolder.exists())
-    set.trees.push_back(verifyfile(2, f.fragmentfolder.first()->folder + f.root.first()->folder));
+  // The whole fragment folder, not the project's own part of it alone: pages
+  // name their fragments from there, and those of one project often lie
+  // beside its folder rather than in it.
+  if (f.fragmentfolder.exists())
+    set.trees.push_back(verifyfile(2, f.fragmentfolder.first()->folder));
   if (!filename.starts_with("https://")) set.files.emplace_back(filename);
   set.files.emplace_back(kSettingsFile);
   set.ignored = {std::string(kRecordsFileName), std::string(kRecordsTempName)};

@@ -32,11 +32,62 @@ std::string nameof(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-using Stamp = std::tuple<uint32_t, uint32_t, int, int, int, int, int, int>;
+/// Last-write times come in whole seconds: within this many seconds of now
+/// a file can change again without its time or size showing it, so its
+/// content is looked at too.
+constexpr int64_t kRecentSeconds = 2;
+
+using Stamp = std::tuple<uint32_t, uint32_t, int64_t, uint64_t>;
 using Snapshot = std::map<std::string, Stamp>;
 
-Stamp stampof(const Entry& e) {
-  return {e.attributes, e.size, e.year, e.month, e.day, e.hour, e.minute, e.second};
+/// Seconds since a fixed day, for comparing local wall-clock times.
+int64_t seconds(int y, int mo, int d, int h, int mi, int s) {
+  y -= mo <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return ((days * 24 + h) * 60 + mi) * 60 + s;
+}
+
+uint64_t fnv1a(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+Stamp stampof(const Entry& e, const std::string& path, int64_t now) {
+  int64_t written = seconds(e.year, e.month, e.day, e.hour, e.minute, e.second);
+  uint64_t content = 0;
+  if (!(e.attributes & kFolder) && written >= now - kRecentSeconds) {
+    try {
+      content = fnv1a(readfile(path));
+    } catch (const RuntimeError&) {
+    }
+  }
+  return {e.attributes, e.size, written, content};
+}
+
+/// True when two snapshots differ. A content digest that one of them lacks
+/// (the file was not recent then) does not count: the file aged, nothing
+/// more, and a second look a poll later cannot miss a same-second write.
+bool differ(const Snapshot& a, const Snapshot& b) {
+  if (a.size() != b.size()) return true;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first) return true;
+    const Stamp& x = i->second;
+    const Stamp& y = j->second;
+    if (std::get<0>(x) != std::get<0>(y) || std::get<1>(x) != std::get<1>(y) ||
+        std::get<2>(x) != std::get<2>(y))
+      return true;
+    if (std::get<3>(x) && std::get<3>(y) && std::get<3>(x) != std::get<3>(y)) return true;
+  }
+  return false;
+}
+
+int64_t nowseconds() {
+  LocalTime t = now();
+  return seconds(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 class PollingWatch final : public WatchBackend {
@@ -50,7 +101,7 @@ class PollingWatch final : public WatchBackend {
     for (int waited = 0; waited < timeoutms && !interrupted(); waited += kPollMs) {
       pause(std::min(kPollMs, timeoutms - waited));
       Snapshot now = snapshot();
-      if (now != last_) {
+      if (differ(now, last_)) {
         last_ = std::move(now);
         return true;
       }
@@ -64,7 +115,7 @@ class PollingWatch final : public WatchBackend {
            set_.ignored.end();
   }
 
-  void addtree(Snapshot& s, const std::string& folder) const {
+  void addtree(Snapshot& s, const std::string& folder, int64_t now) const {
     std::vector<Entry> entries;
     try {
       entries = listfolder(folder);
@@ -75,17 +126,18 @@ class PollingWatch final : public WatchBackend {
     for (const Entry& e : entries) {
       if (e.name == "." || e.name == ".." || ignored(e.name)) continue;
       std::string path = folder + e.name;
-      s[path] = stampof(e);
-      if (e.attributes & kFolder) addtree(s, path + "\\");
+      s[path] = stampof(e, path, now);
+      if (e.attributes & kFolder) addtree(s, path + "\\", now);
     }
   }
 
   Snapshot snapshot() const {
     Snapshot s;
-    for (const std::string& tree : set_.trees) addtree(s, tree);
+    const int64_t now = nowseconds();
+    for (const std::string& tree : set_.trees) addtree(s, tree, now);
     for (const std::string& file : set_.files) {
       try {
-        if (std::optional<Entry> e = stat(file)) s["|" + file] = stampof(*e);
+        if (std::optional<Entry> e = stat(file)) s["|" + file] = stampof(*e, file, now);
       } catch (const RuntimeError&) {
       }
     }
