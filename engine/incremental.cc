@@ -167,7 +167,7 @@ std::optional<platform::Entry> statquietly(std::string_view path) {
 std::string globalkey() {
   const FactStore& f = facts();
   std::string key;
-  keyrecords(key, f.quiet);
+  // Quiet mode changes what a run prints, never a page, and is left out.
   keyrecords(key, f.create);
   keyrecords(key, f.fragmentfolder);
   keyrecords(key, f.buildfolder);
