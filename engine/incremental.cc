@@ -222,7 +222,9 @@ void IncrementalBuild::load() {
     inputs_.clear();
     inputbykey_.clear();
     pages_.clear();
+    return;
   }
+  dirty_ = false;
   status_.assign(inputs_.size(), 0);
 }
 
@@ -281,6 +283,7 @@ bool IncrementalBuild::checkinput(InputRecord& r) {
   if (stamp == r.stamp && r.settled) return true;
   if (inputvalue('R', r.path) != r.value) return false;
   // Same content under a new stamp (touched, or written back unchanged).
+  dirty_ = true;
   r.stamp = stamp;
   r.settled = seconds(e->year, e->month, e->day, e->hour, e->minute, e->second) <
               runstart_ - kSettleSeconds;
@@ -338,6 +341,7 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
 
 void IncrementalBuild::built(const std::string& pagename, const InputLog& log, bool ok) {
   ++rebuilt_;
+  dirty_ = true;
   std::string output = savedname(getproperfnorurl(pagename));
   outputsthisrun_.insert(output);
   // A page written now may be what a later page reads: every input is
@@ -376,6 +380,7 @@ std::string IncrementalBuild::serialise() const {
 }
 
 void IncrementalBuild::save() {
+  if (!dirty_) return;  // the file on disk says all there is to say
   std::string temp = file_ + ".tmp";
   try {
     platform::writefile(temp, serialise());

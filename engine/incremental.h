@@ -83,6 +83,7 @@ class IncrementalBuild {
   std::unordered_map<std::string, PageRecord> pages_;
   std::unordered_set<std::string> outputsthisrun_;
   std::string pendingkey_;
+  bool dirty_ = true;  // the records differ from the file's (or it is missing)
   int rebuilt_ = 0;
   int kept_ = 0;
   IncrementalBuild* previous_;
