@@ -184,8 +184,9 @@ std::string globalkey() {
   keyrecords(key, f.handler);
   keyrecords(key, f.notes);
   std::string exe = platform::exepath();
-  key += "|exe:" + exe + "|" + stampof(exe);
-  key += "|work:" + platform::workfolder();
+  for (const std::string& part : {std::string("|exe:"), exe, std::string("|"), stampof(exe),
+                                  std::string("|work:"), platform::workfolder()})
+    key += part;
   return digest(key);
 }
 

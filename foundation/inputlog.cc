@@ -30,7 +30,8 @@ std::string listingvalue(const std::vector<platform::Entry>& entries) {
 }  // namespace
 
 std::string failurevalue(const RuntimeError& e) {
-  return "!" + std::to_string(e.code());
+  std::string value = "!";
+  return value += std::to_string(e.code());
 }
 
 std::string contentvalue(std::string_view bytes) {
@@ -41,7 +42,10 @@ std::string entryvalue(const std::optional<platform::Entry>& e) {
   // Times and sizes are left out: a look-up answers whether and as what an
   // entry exists; what a file holds is its content input.
   if (!e) return "-";
-  return "+" + std::to_string(e->attributes) + ":" + e->name;
+  std::string value = "+";
+  value += std::to_string(e->attributes);
+  value += ':';
+  return value += e->name;
 }
 
 std::string inputvalue(char kind, std::string_view path) {

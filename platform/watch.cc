@@ -137,7 +137,8 @@ class PollingWatch final : public WatchBackend {
     for (const std::string& tree : set_.trees) addtree(s, tree, now);
     for (const std::string& file : set_.files) {
       try {
-        if (std::optional<Entry> e = stat(file)) s["|" + file] = stampof(*e, file, now);
+        if (std::optional<Entry> e = stat(file))
+          s[std::string("|") + file] = stampof(*e, file, now);
       } catch (const RuntimeError&) {
       }
     }
