@@ -298,6 +298,7 @@ bool IncrementalBuild::unchanged(uint32_t input) {
 
 bool IncrementalBuild::uptodate(const std::string& pagename) {
   pendingkey_ = pagekey(pagename);
+  failuresbefore_ = facts().failures.get();
   auto found = pages_.find(pendingkey_);
   if (found == pages_.end()) return false;
   const PageRecord& p = found->second;
@@ -349,7 +350,9 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   // looked at afresh from here on.
   status_.assign(status_.size(), 0);
   pages_.erase(pendingkey_);
-  if (!ok || log.isvolatile()) return;
+  // A build that reported a failure is built again next time, so that the
+  // failure is reported (and the run fails) as a full build would.
+  if (!ok || log.isvolatile() || facts().failures.get() != failuresbefore_) return;
   PageRecord p{output, stampof(output), facts().ct.get(), facts().ctag.get(), {}};
   if (p.outstamp.empty()) return;
   for (const Input& in : log.inputs()) p.inputs.push_back(inputindex(in));

@@ -83,7 +83,8 @@ class IncrementalBuild {
   std::unordered_map<std::string, PageRecord> pages_;
   std::unordered_set<std::string> outputsthisrun_;
   std::string pendingkey_;
-  bool dirty_ = true;  // the records differ from the file's (or it is missing)
+  int32_t failuresbefore_ = 0;  // failures reported before the pending page
+  bool dirty_ = true;           // the records differ from the file's (or it is missing)
   int rebuilt_ = 0;
   int kept_ = 0;
   IncrementalBuild* previous_;

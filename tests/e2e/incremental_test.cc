@@ -97,6 +97,22 @@ std::set<std::string> saved(const std::string& out) {
   return names;
 }
 
+/// The pages of a run whose build reported a failure (a missing fragment):
+/// such a page is built on every run, so that its failure is reported again.
+std::set<std::string> failedpages(const std::string& out) {
+  std::set<std::string> names;
+  size_t start = 0;
+  for (size_t pos = out.find("Saved: "); pos != std::string::npos;
+       pos = out.find("Saved: ", pos + 1)) {
+    size_t nl = out.find('\n', pos);
+    std::string path = out.substr(pos + 7, nl - pos - 7);
+    if (out.substr(start, pos - start).find("Either the file does not exist") != std::string::npos)
+      names.insert(path.substr(path.rfind('\\') + 1));
+    start = nl;
+  }
+  return names;
+}
+
 class Twins {
  public:
   explicit Twins(const Model& m) : model_(m) { writeall(); }
@@ -137,8 +153,8 @@ class Twins {
                                     : "";
     RunResult inc = incremental_.run("site.txt");
     RunResult full = full_.run("site.txt");
-    ASSERT_EQ(inc.status, 0) << what;
-    ASSERT_EQ(full.status, 0) << what;
+    // A page whose fragment is missing makes both runs fail alike.
+    ASSERT_EQ(inc.status, full.status) << what << "\n" << inc.out;
     std::map<std::string, std::string> after = pages(full_);
     ASSERT_EQ(pages(incremental_), after) << what << "\n"
                                           << inc.out << recordsbefore << "\n"
@@ -146,6 +162,7 @@ class Twins {
     std::set<std::string> expected;
     for (const auto& [name, bytes] : after)
       if (everything || before[name] != bytes || name == "clock.html") expected.insert(name);
+    for (const std::string& name : failedpages(full.out)) expected.insert(name);
     EXPECT_EQ(saved(inc.out), expected) << what << "\n" << inc.out;
     EXPECT_NE(inc.out.find("Rebuilt: " + std::to_string(expected.size()) + ", up to date: " +
                            std::to_string(after.size() - expected.size()) + "\n"),

@@ -173,7 +173,7 @@ TEST(WatchVerbInterrupt, CtrlCEndsTheRunWithStatusZero) {
 TEST(WatchVerbProject, AProjectThatDoesNotLoadIsTheBuildFailure) {
   Site s;
   RunResult r = s.run("watch missing.txt");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Either project filename was not specified"), std::string::npos) << r.out;
 }
 
