@@ -135,12 +135,12 @@ double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-/// Runs argv in folder with standard output discarded; exits on failure.
-Run run(const std::vector<std::string>& argv, const fs::path& folder) {
+/// Starts argv in folder with standard output discarded; the child's pid,
+/// or -1 when it could not be forked.
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& folder) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -148,6 +148,13 @@ Run run(const std::vector<std::string>& argv, const fs::path& folder) {
     execv(args[0], args.data());
     _exit(127);
   }
+  return pid;
+}
+
+/// Runs argv in folder with standard output discarded; exits on failure.
+Run run(const std::vector<std::string>& argv, const fs::path& folder) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = spawn(argv, folder);
   int status = 0;
   rusage usage{};
   if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
@@ -168,16 +175,7 @@ long syscalls(const std::vector<std::string>& argv, const fs::path& folder) {
   fs::path log = folder / "strace.log";
   std::vector<std::string> traced = {"/usr/bin/env", "strace", "-c", "-f", "-o", log.string()};
   traced.insert(traced.end(), argv.begin(), argv.end());
-  std::vector<char*> args;
-  for (const std::string& a : traced) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  pid_t pid = spawn(traced, folder);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   std::ifstream in(log);

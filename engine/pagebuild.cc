@@ -133,7 +133,7 @@ bool buildpage(const std::string& pagename) {
   if (!guarded(pagename, [&] {
         if (!expandpage(pagename)) return false;
         outname = getproperfnorurl(pagename);
-        file = splitext(outname).base + outputextension();
+        file = savedname(outname);
         return true;
       }))
     return false;
