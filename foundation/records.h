@@ -67,9 +67,8 @@ QS_KIND(Mark, "mark", &Mark::begin, &Mark::end);
 QS_KIND(GHandler, "ghandler", &GHandler::extension, &GHandler::command);
 QS_KIND(Output, "output", &Output::extension);
 QS_KIND(Incremental, "incremental");
-using SettingsRecord =
-    std::variant<Quiet, Create, FragmentFolder, BuildFolder, Delimiters, Mark, GHandler, Output,
-                 Incremental>;
+using SettingsRecord = std::variant<Quiet, Create, FragmentFolder, BuildFolder, Delimiters, Mark,
+                                    GHandler, Output, Incremental>;
 
 // ---- projectfacts ----
 struct Root {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native suites (unit, end-to-end, the user
-# guide's examples, the installation and the example site in a browser), the
-# unit suites once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# a Release build of the program for both hosts (compiled only), about a
-# minute of fuzzing of the whole build (scripts/fuzz.sh), and the Windows
-# build's suites under Wine when the cross compiler and Wine are present.
+# Checks the formatting, then builds and runs every test: the native suites
+# (unit, end-to-end, the user guide's examples, the installation and the
+# example site in a browser), the unit suites once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer, a Release build of the program for both hosts
+# (compiled only), about a minute of fuzzing of the whole build
+# (scripts/fuzz.sh), and the Windows build's suites under Wine when the cross
+# compiler and Wine are present.
 # Warnings are errors in all of these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,9 @@ jobs=${JOBS:-2}
 gen() {
   if [[ ! -f "$1/CMakeCache.txt" ]] && command -v ninja >/dev/null; then echo "-GNinja"; fi
 }
+
+echo "== formatting"
+scripts/format.sh
 
 echo "== native build and tests"
 cmake -S . -B out $(gen out) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_WERROR=ON >/dev/null
