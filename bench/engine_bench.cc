@@ -95,15 +95,15 @@ double run(const Shape& s) {
   }
   qs::resetfacts();
   qs::FactStore& f = qs::facts();
-  f.quiet.append(qs::Quiet{});
-  f.fragmentfolder.append(qs::FragmentFolder{tmp.win("projs")});
-  f.buildfolder.append(qs::BuildFolder{tmp.win("build")});
-  f.delimiters.append(qs::Delimiters{"[[", "]]"});
-  f.mark.append(qs::Mark{"{{range %s }}", "{{end}}"});
-  f.output.append(qs::Output{".html"});
-  f.root.append(qs::Root{"bench\\"});
-  f.directfiles.append(qs::DirectFiles{{".txt"}});
-  f.g.append(qs::Global{"site", "Bench site"});
+  f.settings.quiet.append(qs::Quiet{});
+  f.settings.fragmentfolder.append(qs::FragmentFolder{tmp.win("projs")});
+  f.settings.buildfolder.append(qs::BuildFolder{tmp.win("build")});
+  f.settings.delimiters.append(qs::Delimiters{"[[", "]]"});
+  f.settings.mark.append(qs::Mark{"{{range %s }}", "{{end}}"});
+  f.settings.output.append(qs::Output{".html"});
+  f.project.root.append(qs::Root{"bench\\"});
+  f.project.directfiles.append(qs::DirectFiles{{".txt"}});
+  f.project.g.append(qs::Global{"site", "Bench site"});
   auto start = std::chrono::steady_clock::now();
   qs::processfiles2(pages);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -65,10 +65,11 @@ size_t skipprogramname(std::string_view s, size_t i) {
 bool startrun() {
   std::string t0 = commandlinetext(platform::commandline());
   if (!dodefaults()) return false;
-  std::string t3 = checkifhelp(checkifcreate(checkifquiet(t0)));
+  bool help = false;
+  std::string t3 = checkifhelp(checkifcreate(checkifquiet(t0)), help);
   std::optional<std::string> t4 = trim(t3);
   if (!t4) return false;
-  h_clean_or_empty_or_process(*t4);
+  h_clean_or_empty_or_process(*t4, help);
   return true;
 }
 
@@ -99,7 +100,7 @@ std::string checkifquiet(std::string_view in) {
 
 void qassert() {
   try {
-    facts().quiet.append({});
+    facts().settings.quiet.append({});
   } catch (const RuntimeError&) {
     // Quiet already holds (from the settings file); one record is enough.
   }
@@ -113,23 +114,19 @@ std::string checkifcreate(std::string_view in) {
 
 void cassert() {
   try {
-    facts().create.append({});
+    facts().settings.create.append({});
   } catch (const RuntimeError&) {
   }
 }
 
-std::string checkifhelp(std::string_view in) {
+std::string checkifhelp(std::string_view in, bool& help) {
   if (!substrpos(in, "-h")) return std::string(in);
-  facts().hlp.set(1);
+  help = true;
   return str_replace(in, "-h", "");
 }
 
-bool hlp(int n) {
-  return facts().hlp.get() == n;
-}
-
-void h_clean_or_empty_or_process(std::string_view s) {
-  if (hlp(1) && fetchorpullinproj(str_replace(s, "\"", ""))) {
+void h_clean_or_empty_or_process(std::string_view s, bool help) {
+  if (help && fetchorpullinproj(str_replace(s, "\"", ""))) {
     writenotes();
     return;
   }
@@ -137,7 +134,7 @@ void h_clean_or_empty_or_process(std::string_view s) {
 }
 
 void writenotes() {
-  if (const Notes* notes = facts().notes.first()) {
+  if (const Notes* notes = facts().project.notes.first()) {
     writeout("NOTES:\n");
     writeout(notes->text);
     return;

@@ -33,13 +33,11 @@ void qassert();
 std::string checkifcreate(std::string_view in);
 /// Stores one create record (a second one is refused silently).
 void cassert();
-/// Removes every "-h" and sets the hlp record to 1.
-std::string checkifhelp(std::string_view in);
-/// True when the stored hlp value is n.
-bool hlp(int n);
+/// Removes every "-h"; sets help when there was one.
+std::string checkifhelp(std::string_view in, bool& help);
 /// With -h: the notes of the project named s, if it loads; otherwise the
 /// verb or the build.
-void h_clean_or_empty_or_process(std::string_view s);
+void h_clean_or_empty_or_process(std::string_view s, bool help);
 /// The project's notes (or the line saying there are none), always written.
 void writenotes();
 /// The banner with the version, through qwrite.

@@ -39,49 +39,49 @@ TEST_F(Options, QuietIsRemovedEverywhereAndSilencesTheBanner) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(checkifquiet("-q my-quiet.txt -q"), " myuiet.txt ");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_TRUE(facts().quiet.exists());
+  EXPECT_TRUE(facts().settings.quiet.exists());
 }
 
 TEST_F(Options, WithoutQuietTheBannerIsPrinted) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(checkifquiet("-Q x.txt"), "-Q x.txt");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kBanner);
-  EXPECT_FALSE(facts().quiet.exists());
+  EXPECT_FALSE(facts().settings.quiet.exists());
 }
 
 TEST_F(Options, ASecondQuietOrCreateIsRefusedSilently) {
-  facts().quiet.append({});
-  facts().create.append({});
+  facts().settings.quiet.append({});
+  facts().settings.create.append({});
   EXPECT_EQ(checkifquiet("-q a"), " a");
   EXPECT_EQ(checkifcreate("-r a"), " a");
-  EXPECT_TRUE(facts().quiet.exists());
-  EXPECT_TRUE(facts().create.exists());
+  EXPECT_TRUE(facts().settings.quiet.exists());
+  EXPECT_TRUE(facts().settings.create.exists());
 }
 
 TEST_F(Options, CreateAndHelpAreTakenOutInsideNames) {
   EXPECT_EQ(checkifcreate("my-report.txt"), "myeport.txt");
-  EXPECT_TRUE(facts().create.exists());
-  EXPECT_TRUE(hlp(0));
-  EXPECT_EQ(checkifhelp("my-home.txt"), "myome.txt");
-  EXPECT_TRUE(hlp(1));
-  EXPECT_FALSE(hlp(0));
+  EXPECT_TRUE(facts().settings.create.exists());
+  bool help = false;
+  EXPECT_EQ(checkifhelp("my-home.txt", help), "myome.txt");
+  EXPECT_TRUE(help);
 }
 
 TEST_F(Options, NoOptionLeavesTheTextAlone) {
   EXPECT_EQ(checkifcreate("a - r.txt"), "a - r.txt");
-  EXPECT_EQ(checkifhelp("a-H.txt"), "a-H.txt");
-  EXPECT_FALSE(facts().create.exists());
-  EXPECT_TRUE(hlp(0));
+  bool help = false;
+  EXPECT_EQ(checkifhelp("a-H.txt", help), "a-H.txt");
+  EXPECT_FALSE(facts().settings.create.exists());
+  EXPECT_FALSE(help);
 }
 
 TEST_F(Options, NotesAreWrittenAlsoWhenQuiet) {
-  facts().quiet.append({});
+  facts().settings.quiet.append({});
   ::testing::internal::CaptureStdout();
   writenotes();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Notes(...) were not present in this particular Project File. Hmm...we can't provide "
             "more help!");
-  facts().notes.append({"line one\nline two"});
+  facts().project.notes.append({"line one\nline two"});
   ::testing::internal::CaptureStdout();
   writenotes();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "NOTES:\nline one\nline two");

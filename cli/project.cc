@@ -85,11 +85,11 @@ bool parseprojectstring(std::string_view text) {
 }
 
 void assertproj(const ProjectFactList& records) {
-  for (const ProjectRecord& r : records) facts().append(r);
+  for (const ProjectRecord& r : records) facts().project.append(r);
 }
 
 bool checkroot() {
-  AtMostOne<Root>& root = facts().root;
+  AtMostOne<Root>& root = facts().project.root;
   if (!root.exists()) {
     writeout("Root folder of the project was not specified in the project file!\n");
     return false;
@@ -109,7 +109,7 @@ bool checkroot() {
 }
 
 void removequiet() {
-  facts().quiet.removefirst();
+  facts().settings.quiet.removefirst();
 }
 
 std::string currproj() {

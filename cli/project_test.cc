@@ -28,7 +28,7 @@ class Project : public ::testing::Test {
 
 std::vector<std::string> pages() {
   std::vector<std::string> p;
-  for (const File& f : facts().file) p.push_back(f.page);
+  for (const File& f : facts().project.file) p.push_back(f.page);
   return p;
 }
 
@@ -36,21 +36,21 @@ TEST_F(Project, RecordsSpreadOverLinesWithCrLfLoad) {
   t.write("site.txt", "root(\"mysite\"),\r\nfile(\"mysite\\\\index.sd\")\r\n");
   EXPECT_TRUE(fetchorpullinproj("site.txt"));
   EXPECT_EQ(currproj(), t.win("site.txt"));
-  ASSERT_TRUE(facts().root.exists());
-  EXPECT_EQ(facts().root.first()->folder, "mysite");
+  ASSERT_TRUE(facts().project.root.exists());
+  EXPECT_EQ(facts().project.root.first()->folder, "mysite");
   EXPECT_EQ(pages(), std::vector<std::string>{"mysite\\index.sd"});
 }
 
 TEST_F(Project, TextsJoinAcrossLinesAndEscapesGiveLineBreaks) {
   EXPECT_TRUE(parseprojectstring("notes(\"first\nsecond\\nthird\"),\ng(\"a\",\"1\")"));
-  EXPECT_EQ(facts().notes.first()->text, "firstsecond\nthird");
-  EXPECT_EQ(facts().g.first()->value, "1");
+  EXPECT_EQ(facts().project.notes.first()->text, "firstsecond\nthird");
+  EXPECT_EQ(facts().project.g.first()->value, "1");
 }
 
 TEST_F(Project, AnEmptyFileIsAProjectWithoutRecords) {
   EXPECT_TRUE(parseprojectstring(""));
   EXPECT_TRUE(parseprojectstring("\n\n"));
-  EXPECT_FALSE(facts().root.exists());
+  EXPECT_FALSE(facts().project.root.exists());
 }
 
 TEST_F(Project, AnUnreadableProjectStoresNothing) {
@@ -66,18 +66,18 @@ TEST_F(Project, AnUnreadableProjectStoresNothing) {
   for (const char* c : cases) {
     resetfacts();
     EXPECT_FALSE(parseprojectstring(c)) << c;
-    EXPECT_FALSE(facts().root.exists()) << c;
-    EXPECT_TRUE(facts().file.empty()) << c;
+    EXPECT_FALSE(facts().project.root.exists()) << c;
+    EXPECT_TRUE(facts().project.file.empty()) << c;
   }
 }
 
 TEST_F(Project, IntegerFieldsTakeSignsAndOtherBases) {
   EXPECT_TRUE(
       parseprojectstring("tags(-1,\"a\"),tags(0x10,\"b\"),clone(0o7,\"c.sd\",[g(\"k\",\"v\")])"));
-  EXPECT_EQ(facts().tags.first()->index, -1);
-  EXPECT_EQ((++facts().tags.begin())->index, 16);
-  EXPECT_EQ(facts().clone.first()->index, 7);
-  EXPECT_EQ(facts().clone.first()->bindings.at(0).value, "v");
+  EXPECT_EQ(facts().project.tags.first()->index, -1);
+  EXPECT_EQ((++facts().project.tags.begin())->index, 16);
+  EXPECT_EQ(facts().project.clone.first()->index, 7);
+  EXPECT_EQ(facts().project.clone.first()->bindings.at(0).value, "v");
 }
 
 TEST_F(Project, ASecondRootRaisesAfterTheRecordsBeforeIt) {
@@ -87,7 +87,7 @@ TEST_F(Project, ASecondRootRaisesAfterTheRecordsBeforeIt) {
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.code(), err::kSecondRecord);
   }
-  EXPECT_EQ(facts().root.first()->folder, "a");
+  EXPECT_EQ(facts().project.root.first()->folder, "a");
   EXPECT_EQ(pages(), std::vector<std::string>{"x.sd"});
   EXPECT_THROW(parseprojectstring("notes(\"1\"),notes(\"2\")"), RuntimeError);
 }
@@ -96,9 +96,9 @@ TEST_F(Project, ProjectHandlersFollowTheCompiledInOnes) {
   insertdefaults();
   EXPECT_TRUE(parseprojectstring("handler(\".md\",\"mine %s %s\"),handler(\".rst\",\"r %s %s\")"));
   std::vector<std::string> order;
-  for (const Handler& h : facts().handler) order.push_back(h.extension);
+  for (const Handler& h : facts().project.handler) order.push_back(h.extension);
   EXPECT_EQ(order, (std::vector<std::string>{".md", ".crl", ".md", ".rst"}));
-  EXPECT_EQ(facts().handler.first()->command,
+  EXPECT_EQ(facts().project.handler.first()->command,
             "%spandoc\\pandoc.exe -f markdown_strict-smart+raw_html -t html %s -o %s");
 }
 
@@ -124,15 +124,15 @@ TEST_F(Project, AnAbsoluteNameStandsForItself) {
 TEST_F(Project, PullinprojDropsQuotes) {
   t.write("q.txt", "root(\"a\")");
   EXPECT_TRUE(pullinproj("\"" + t.win("q.txt") + "\""));
-  EXPECT_TRUE(facts().root.exists());
+  EXPECT_TRUE(facts().project.root.exists());
 }
 
 TEST_F(Project, ARemoteProjectFailsQuietlyWithoutTheClient) {
-  facts().quiet.append({});
+  facts().settings.quiet.append({});
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(fetchorpullinproj("https://example.invalid/p.txt"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_TRUE(facts().quiet.exists());  // quiet goes only after a load
+  EXPECT_TRUE(facts().settings.quiet.exists());  // quiet goes only after a load
 }
 
 TEST_F(Project, CheckrootCompletesTheRoot) {
@@ -140,15 +140,15 @@ TEST_F(Project, CheckrootCompletesTheRoot) {
   EXPECT_FALSE(checkroot());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Root folder of the project was not specified in the project file!\n");
-  facts().root.append({"mysite"});
+  facts().project.root.append({"mysite"});
   EXPECT_TRUE(checkroot());
-  EXPECT_EQ(facts().root.first()->folder, "mysite\\");
+  EXPECT_EQ(facts().project.root.first()->folder, "mysite\\");
   EXPECT_TRUE(checkroot());
-  EXPECT_EQ(facts().root.first()->folder, "mysite\\");
+  EXPECT_EQ(facts().project.root.first()->folder, "mysite\\");
 }
 
 TEST_F(Project, TheRootMessageIgnoresQuiet) {
-  facts().quiet.append({});
+  facts().settings.quiet.append({});
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(checkroot());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -157,9 +157,9 @@ TEST_F(Project, TheRootMessageIgnoresQuiet) {
 
 TEST_F(Project, RemovequietSucceedsEitherWay) {
   removequiet();
-  facts().quiet.append({});
+  facts().settings.quiet.append({});
   removequiet();
-  EXPECT_FALSE(facts().quiet.exists());
+  EXPECT_FALSE(facts().settings.quiet.exists());
 }
 
 }  // namespace

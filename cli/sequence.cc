@@ -40,7 +40,7 @@ std::string unquoted(std::string_view s) {
 
 Slist listedpages() {
   Slist pages;
-  for (const File& f : facts().file) pages.push_back(f.page);
+  for (const File& f : facts().project.file) pages.push_back(f.page);
   return pages;
 }
 
@@ -63,9 +63,9 @@ bool verbalternative(std::string_view s) {
 /// no page accounts for are reported and built like pages.
 bool buildunlisted(const Slist& listed) {
   const FactStore& f = facts();
-  if (!f.root.exists() || !f.fragmentfolder.exists()) return false;
-  const std::string& fragmentsetting = f.fragmentfolder.first()->folder;
-  std::string sourceroot = verifyfile(2, fragmentsetting + f.root.first()->folder);
+  if (!f.project.root.exists() || !f.settings.fragmentfolder.exists()) return false;
+  const std::string& fragmentsetting = f.settings.fragmentfolder.first()->folder;
+  std::string sourceroot = verifyfile(2, fragmentsetting + f.project.root.first()->folder);
   createfolderifmissing(sourceroot);
   facts().un.clear();
   walkunknowns(listed, verifyfile(2, fragmentsetting), sourceroot);
@@ -78,7 +78,7 @@ bool buildunlisted(const Slist& listed) {
 
 /// The project's build folder: the build folder setting and the root.
 std::string projectbuildfolder() {
-  return getproperfn(2, facts().root.first()->folder);
+  return getproperfn(2, facts().project.root.first()->folder);
 }
 
 /// Takes the lock of the build folder; when another run keeps it, says so
@@ -111,7 +111,7 @@ bool buildincrementally(const std::string& buildroot) {
 
 bool buildalternative(std::string_view s) {
   if (!fetchorpullinproj(unquoted(s)) || !checkroot()) return false;
-  return buildlocked(facts().incremental.exists());
+  return buildlocked(facts().settings.incremental.exists());
 }
 
 /// The copy verb: the sub-folder tree first, then the missing extra files.
@@ -120,8 +120,9 @@ bool buildalternative(std::string_view s) {
 /// that happens to equal a setting is left alone.
 bool copyverb(const std::string& buildroot) {
   const FactStore& f = facts();
-  if (!f.fragmentfolder.exists()) return false;
-  std::string sourceroot = verifyfile(2, f.fragmentfolder.first()->folder + f.root.first()->folder);
+  if (!f.settings.fragmentfolder.exists()) return false;
+  std::string sourceroot =
+      verifyfile(2, f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder);
   chkmkdir(buildroot);
   BuildLock lock(buildroot, kLockWaitMs);
   if (!lockedby(lock, buildroot)) return true;
@@ -182,8 +183,8 @@ bool clean_or_empty_or_process(std::string_view verb, std::string_view filename)
     return true;
   }
   if (verb == "empty") {
-    if (!facts().output.exists()) return false;
-    cleanverb("*" + facts().output.first()->extension, buildroot);
+    if (!facts().settings.output.exists()) return false;
+    cleanverb("*" + facts().settings.output.first()->extension, buildroot);
     removerecords(buildroot);
     return true;
   }

@@ -13,21 +13,21 @@ namespace {
 
 void insertsettingdefaults() {
   FactStore& f = facts();
-  if (!f.fragmentfolder.exists()) f.fragmentfolder.append({"projs\\"});
-  if (!f.buildfolder.exists()) f.buildfolder.append({"build\\"});
-  if (!f.delimiters.exists()) f.delimiters.append({"[[", "]]"});
-  if (!f.mark.exists()) f.mark.append({"{{range %s }}", "{{end}}"});
-  if (!f.output.exists()) f.output.append({".html"});
+  if (!f.settings.fragmentfolder.exists()) f.settings.fragmentfolder.append({"projs\\"});
+  if (!f.settings.buildfolder.exists()) f.settings.buildfolder.append({"build\\"});
+  if (!f.settings.delimiters.exists()) f.settings.delimiters.append({"[[", "]]"});
+  if (!f.settings.mark.exists()) f.settings.mark.append({"{{range %s }}", "{{end}}"});
+  if (!f.settings.output.exists()) f.settings.output.append({".html"});
 }
 
 /// The two converters every installation has; they precede any handler of
 /// the project file, which is loaded later.
 void insertdefaulthandlers() {
   FactStore& f = facts();
-  if (f.handler.exists()) return;
-  f.handler.append(
+  if (f.project.handler.exists()) return;
+  f.project.handler.append(
       {".md", "%spandoc\\pandoc.exe -f markdown_strict-smart+raw_html -t html %s -o %s"});
-  f.handler.append({".crl", "%curl\\curl.exe -K %s -o %s"});
+  f.project.handler.append({".crl", "%curl\\curl.exe -K %s -o %s"});
 }
 
 /// Every run starts with an empty download cache. Sub-folders are left
@@ -58,7 +58,7 @@ void resetcache() {
 
 bool dodefaults() {
   bool present = fileexists(kSettingsFile);
-  facts().clearsettings();
+  facts().settings = {};
   if (present) {
     try {
       loadsettingsrecords(kSettingsFile);

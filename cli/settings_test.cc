@@ -28,32 +28,32 @@ class Settings : public ::testing::Test {
 
 void expectdefaults(const std::string& output) {
   const FactStore& f = facts();
-  EXPECT_EQ(f.fragmentfolder.first()->folder, "projs\\");
-  EXPECT_EQ(f.buildfolder.first()->folder, "build\\");
-  EXPECT_EQ(f.delimiters.first()->open, "[[");
-  EXPECT_EQ(f.delimiters.first()->close, "]]");
-  EXPECT_EQ(f.mark.first()->begin, "{{range %s }}");
-  EXPECT_EQ(f.mark.first()->end, "{{end}}");
-  EXPECT_EQ(f.output.first()->extension, output);
-  ASSERT_EQ(f.handler.size(), 2u);
-  EXPECT_EQ(f.handler.first()->extension, ".md");
-  EXPECT_EQ((++f.handler.begin())->extension, ".crl");
-  EXPECT_EQ((++f.handler.begin())->command, "%curl\\curl.exe -K %s -o %s");
+  EXPECT_EQ(f.settings.fragmentfolder.first()->folder, "projs\\");
+  EXPECT_EQ(f.settings.buildfolder.first()->folder, "build\\");
+  EXPECT_EQ(f.settings.delimiters.first()->open, "[[");
+  EXPECT_EQ(f.settings.delimiters.first()->close, "]]");
+  EXPECT_EQ(f.settings.mark.first()->begin, "{{range %s }}");
+  EXPECT_EQ(f.settings.mark.first()->end, "{{end}}");
+  EXPECT_EQ(f.settings.output.first()->extension, output);
+  ASSERT_EQ(f.project.handler.size(), 2u);
+  EXPECT_EQ(f.project.handler.first()->extension, ".md");
+  EXPECT_EQ((++f.project.handler.begin())->extension, ".crl");
+  EXPECT_EQ((++f.project.handler.begin())->command, "%curl\\curl.exe -K %s -o %s");
 }
 
 TEST_F(Settings, WithoutAFileEverySettingTakesItsDefault) {
-  facts().quiet.append({});  // settings of an earlier load are replaced
+  facts().settings.quiet.append({});  // settings of an earlier load are replaced
   EXPECT_TRUE(dodefaults());
   expectdefaults(".html");
-  EXPECT_FALSE(facts().quiet.exists());
-  EXPECT_FALSE(facts().create.exists());
+  EXPECT_FALSE(facts().settings.quiet.exists());
+  EXPECT_FALSE(facts().settings.create.exists());
 }
 
 TEST_F(Settings, AFileGivesSomeSettingsAndTheDefaultsTheRest) {
   t.write("quernstow.cfg", "output(\".htm\")\r\n  quiet() trailing text is ignored\n");
   EXPECT_TRUE(dodefaults());
   expectdefaults(".htm");
-  EXPECT_TRUE(facts().quiet.exists());
+  EXPECT_TRUE(facts().settings.quiet.exists());
 }
 
 TEST_F(Settings, AnUnreadableFileKeepsTheEarlierLinesAndAddsNoDefault) {
@@ -67,17 +67,17 @@ TEST_F(Settings, AnUnreadableFileKeepsTheEarlierLinesAndAddsNoDefault) {
     resetfacts();
     t.write("quernstow.cfg", c);
     EXPECT_FALSE(dodefaults()) << c;
-    EXPECT_TRUE(facts().quiet.exists()) << c;
-    EXPECT_FALSE(facts().fragmentfolder.exists()) << c;
-    EXPECT_TRUE(facts().handler.empty()) << c;
+    EXPECT_TRUE(facts().settings.quiet.exists()) << c;
+    EXPECT_FALSE(facts().settings.fragmentfolder.exists()) << c;
+    EXPECT_TRUE(facts().project.handler.empty()) << c;
   }
 }
 
 TEST_F(Settings, GhandlersAreKeptBesideTheCompiledInHandlers) {
   t.write("quernstow.cfg", "ghandler(\".md\",\"other %s %s\")\nghandler(\".rst\",\"r %s %s\")\n");
   EXPECT_TRUE(dodefaults());
-  EXPECT_EQ(facts().ghandler.size(), 2u);
-  EXPECT_EQ(facts().handler.size(), 2u);
+  EXPECT_EQ(facts().settings.ghandler.size(), 2u);
+  EXPECT_EQ(facts().project.handler.size(), 2u);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ platform::WatchSet watchset(std::string_view filename) {
   // The whole fragment folder, not the project's own part of it alone: pages
   // name their fragments from there, and those of one project often lie
   // beside its folder rather than in it.
-  if (f.fragmentfolder.exists())
-    set.trees.push_back(verifyfile(2, f.fragmentfolder.first()->folder));
+  if (f.settings.fragmentfolder.exists())
+    set.trees.push_back(verifyfile(2, f.settings.fragmentfolder.first()->folder));
   if (!filename.starts_with("https://")) set.files.emplace_back(filename);
   set.files.emplace_back(kSettingsFile);
   set.ignored = {std::string(kRecordsFileName), std::string(kRecordsTempName)};

@@ -12,7 +12,7 @@ void processclones(int32_t index, const Slist& pages) {
 void workonclone(int32_t index, const std::string& sourcepage) {
   // Nothing changes the clone records while clones are built, so the walk
   // can run over the store itself.
-  for (const Clone& c : facts().clone) {
+  for (const Clone& c : facts().project.clone) {
     if (c.index != index) continue;
     facts().isclonedfrom.set(ClonedFrom{c.page, sourcepage});
     prependglob(c.bindings);
@@ -24,7 +24,7 @@ void workonclone(int32_t index, const std::string& sourcepage) {
 
 void prependglob(const BindingList& bindings) {
   for (const Binding& b : bindings) {
-    facts().g.pushfront(Global{b.name, b.value});
+    facts().project.g.pushfront(Global{b.name, b.value});
     facts().tmpg.pushfront(Global{b.name, b.value});
   }
 }
@@ -33,7 +33,7 @@ void removeassertedglob() {
   // The clone's bindings stand at the front of the globals in the order of
   // the tmpg records, so the first equal global is always the one inserted
   // for the clone: a project global with the same name and value survives.
-  Many<Global>& g = facts().g;
+  Many<Global>& g = facts().project.g;
   Many<Global>& tmpg = facts().tmpg;
   while (const Global* t = tmpg.first()) {
     g.removefirst([t](const Global& r) { return r == *t; });

@@ -19,8 +19,8 @@ class ClonesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetfacts();
-    facts().g.append(Global{"title", "Home"});
-    facts().g.append(Global{"colour", "red"});
+    facts().project.g.append(Global{"title", "Home"});
+    facts().project.g.append(Global{"colour", "red"});
   }
 };
 
@@ -46,14 +46,14 @@ TEST_F(ClonesTest, ProjectGlobalEqualToACloneBindingSurvives) {
 }
 
 TEST_F(ClonesTest, PagesWithoutClonesBuildNothingAndResetTheCloneRecord) {
-  facts().clone.append(Clone{5, "site\\never.sd", {{"title", "x"}}});
-  facts().clone.append(Clone{-1, "site\\never2.sd", {{"title", "y"}}});
+  facts().project.clone.append(Clone{5, "site\\never.sd", {{"title", "x"}}});
+  facts().project.clone.append(Clone{-1, "site\\never2.sd", {{"title", "y"}}});
   facts().isclonedfrom.set(ClonedFrom{"a", "b"});
   processclones(0, {"site\\index.sd", "site\\news.sd"});
   EXPECT_EQ(facts().isclonedfrom.get().clone, "");
   EXPECT_EQ(facts().isclonedfrom.get().page, "");
   EXPECT_EQ(globals().size(), 2u);
-  EXPECT_TRUE(facts().accumulator.get().empty());  // no page was started
+  EXPECT_TRUE(facts().page.accumulator.empty());  // no page was started
 }
 
 // Clones built for real: pages and clones below projs\site\, written to
@@ -62,11 +62,11 @@ class CloneBuildTest : public enginetest::EngineTest {
  protected:
   void page(const std::string& name, std::string_view text) {
     source("site/" + name, text);
-    facts().file.append(File{"site\\" + name});
+    facts().project.file.append(File{"site\\" + name});
     pages.push_back("site\\" + name);
   }
   void clone(int32_t index, const std::string& name, BindingList bindings) {
-    facts().clone.append(Clone{index, "site\\" + name, std::move(bindings)});
+    facts().project.clone.append(Clone{index, "site\\" + name, std::move(bindings)});
   }
   // Builds the pages, then the clones, as a build run does; gives what the
   // clone phase printed.
@@ -91,14 +91,14 @@ TEST_F(CloneBuildTest, CloneUsesItsSourcePagesTextWithItsOwnBindings) {
   EXPECT_EQ(buildall(), saved("news2.html"));
   EXPECT_EQ(out("news2.html"), "news Old news");
   EXPECT_EQ(facts().isclonedfrom.get().clone, "");
-  EXPECT_TRUE(facts().g.empty());
+  EXPECT_TRUE(facts().project.g.empty());
   EXPECT_TRUE(facts().tmpg.empty());
 }
 
 TEST_F(CloneBuildTest, FramesBeforeGlobalsAndEachCloneOnItsOwn) {
   page("index.sd", "[[v(\"title\")]]/[[v(\"x\")]]");
   page("news.sd", "[[p(\"title\",\"Mine\")]][[v(\"title\")]]");
-  facts().g.append(Global{"title", "Home"});
+  facts().project.g.append(Global{"title", "Home"});
   clone(0, "a.sd", {{"title", "Away"}, {"x", "1"}});
   clone(1, "n2.sd", {{"title", "Lost"}});
   clone(0, "b.sd", {{"title", "First"}, {"title", "Second"}});
@@ -114,7 +114,7 @@ TEST_F(CloneBuildTest, FramesBeforeGlobalsAndEachCloneOnItsOwn) {
 
 TEST_F(CloneBuildTest, CloneOverAListedPageKeepsThePageAsBackup) {
   page("index.sd", "[[v(\"who\")]]");
-  facts().g.append(Global{"who", "page"});
+  facts().project.g.append(Global{"who", "page"});
   clone(0, "index.sd", {{"who", "clone"}});
   buildall();
   EXPECT_EQ(out("index.html"), "clone");
@@ -123,7 +123,7 @@ TEST_F(CloneBuildTest, CloneOverAListedPageKeepsThePageAsBackup) {
 
 TEST_F(CloneBuildTest, UnreadableSourceReportsTheCloneAndGoesOn) {
   page("index.sd", "[[v(\"t\")]]");
-  facts().file.append(File{"site\\gone.sd"});
+  facts().project.file.append(File{"site\\gone.sd"});
   pages.push_back("site\\gone.sd");
   clone(1, "lost.sd", {{"t", "L"}});
   clone(0, "kept.sd", {{"t", "K"}});
@@ -131,12 +131,12 @@ TEST_F(CloneBuildTest, UnreadableSourceReportsTheCloneAndGoesOn) {
   EXPECT_NE(printed.find("Could not process: site\\lost.sd\n"), std::string::npos) << printed;
   EXPECT_EQ(out("kept.html"), "K");
   EXPECT_FALSE(exists("build/site/lost.html"));
-  EXPECT_TRUE(facts().g.empty());
+  EXPECT_TRUE(facts().project.g.empty());
 }
 
 TEST_F(CloneBuildTest, ClonesSeeTheirOwnBindingsInListsAndTags) {
   page("index.sd", "[[v(\"~t<%,>\")]]|[[v(\"~0<%>\")]]|[[v(\"@ALL\")]]");
-  facts().g.append(Global{"t", "p"});
+  facts().project.g.append(Global{"t", "p"});
   clone(0, "one.sd", {{"t", "c"}, {"tags", "x,"}});
   buildall();
   EXPECT_EQ(out("index.html"), "<p,>|<one>|[{\"link\":\"/one.html\",\"tags\":\"x,\"},\r\n]");

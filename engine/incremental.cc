@@ -168,21 +168,21 @@ std::string globalkey() {
   const FactStore& f = facts();
   std::string key;
   // Quiet mode changes what a run prints, never a page, and is left out.
-  keyrecords(key, f.create);
-  keyrecords(key, f.fragmentfolder);
-  keyrecords(key, f.buildfolder);
-  keyrecords(key, f.delimiters);
-  keyrecords(key, f.mark);
-  keyrecords(key, f.ghandler);
-  keyrecords(key, f.output);
-  keyrecords(key, f.root);
-  keyrecords(key, f.g);
-  keyrecords(key, f.directfiles);
-  keyrecords(key, f.file);
-  keyrecords(key, f.clone);
-  keyrecords(key, f.tags);
-  keyrecords(key, f.handler);
-  keyrecords(key, f.notes);
+  keyrecords(key, f.settings.create);
+  keyrecords(key, f.settings.fragmentfolder);
+  keyrecords(key, f.settings.buildfolder);
+  keyrecords(key, f.settings.delimiters);
+  keyrecords(key, f.settings.mark);
+  keyrecords(key, f.settings.ghandler);
+  keyrecords(key, f.settings.output);
+  keyrecords(key, f.project.root);
+  keyrecords(key, f.project.g);
+  keyrecords(key, f.project.directfiles);
+  keyrecords(key, f.project.file);
+  keyrecords(key, f.project.clone);
+  keyrecords(key, f.project.tags);
+  keyrecords(key, f.project.handler);
+  keyrecords(key, f.project.notes);
   std::string exe = platform::exepath();
   for (const std::string& part : {std::string("|exe:"), exe, std::string("|"), stampof(exe),
                                   std::string("|work:"), platform::workfolder()})

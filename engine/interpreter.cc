@@ -22,14 +22,14 @@ namespace {
 
 /// The range mark setting; the compiled-in pair when none is stored.
 Mark currentmark() {
-  if (const Mark* m = facts().mark.first()) return *m;
+  if (const Mark* m = facts().settings.mark.first()) return *m;
   return Mark{"{{range %s }}", "{{end}}"};
 }
 
 /// An include instruction runs in the innermost inclusion in progress, which
 /// therefore has insertions; the page's own text has no flag.
 void markinsertions() {
-  std::vector<bool>& flags = facts().hasnoinsertions;
+  std::vector<bool>& flags = facts().page.hasnoinsertions;
   if (!flags.empty()) flags.back() = false;
 }
 
@@ -134,7 +134,7 @@ bool actontokens3(const Instruction& instruction) {
 }
 
 bool addtocurrnv(std::string_view direction, const BindingList& added) {
-  Frame* top = facts().currstreamfile.first();
+  Frame* top = facts().page.currstreamfile.first();
   if (!top) return false;
   FrameBindings& list = top->bindings;
   if (direction == "<") {
@@ -164,7 +164,7 @@ bool isdirectfile(const Slist& list, std::string_view ext) {
 }
 
 bool isdirectextension(std::string_view ext) {
-  const DirectFiles* direct = facts().directfiles.first();
+  const DirectFiles* direct = facts().project.directfiles.first();
   return direct && isdirectfile(direct->files, ext);
 }
 
@@ -183,10 +183,10 @@ void changespecialvar(std::string_view ext) {
   std::optional<SeenFile> seen = getlastseenfilewithextension(ext);
   if (!seen) return;
   std::string pattern = formattext("!%s!", {ext});
-  std::unordered_map<std::string, size_t>& scans = facts().placeholderscan;
+  std::unordered_map<std::string, size_t>& scans = facts().page.placeholderscan;
   size_t& from = scans[std::string(ext)];
   size_t changed = std::string::npos;
-  from = replaceplaceholders(facts().accumulator.get(), pattern, seen->base, from, changed);
+  from = replaceplaceholders(facts().page.accumulator, pattern, seen->base, from, changed);
   if (changed == std::string::npos) return;
   // The text from the changed position on has moved (and may have formed new
   // placeholders there), so the other extensions search again from there.

@@ -42,8 +42,8 @@ TEST_F(InterpreterTest, BindingOrder) {
 }
 
 TEST_F(InterpreterTest, FramesHideGlobalsAndGlobalsHideBuiltins) {
-  facts().g.append(Global{"t", "global"});
-  facts().g.append(Global{"_y", "1999"});
+  facts().project.g.append(Global{"t", "global"});
+  facts().project.g.append(Global{"_y", "1999"});
   EXPECT_EQ(expand("[[v(\"t\")]][[v(\"_y\")]]").text, "global1999");
   EXPECT_EQ(expand("[[a(\"t\",\"frame\")]][[v(\"t\")]]").text, "frame");
 }
@@ -105,7 +105,7 @@ TEST_F(InterpreterTest, FailedIncludeKeepsEarlierEffectsAndIsUnknown) {
 }
 
 TEST_F(InterpreterTest, DirectFileFillsItsPlaceholders) {
-  facts().directfiles.append(DirectFiles{{".txt"}});
+  facts().project.directfiles.append(DirectFiles{{".txt"}});
   source("notice.txt", "N[!.txt!][[v(\"x\")]]");
   Expanded e =
       expand("[[v(\"!.txt!\")]] !.txt! [[i(\"notice.txt\")]] after !.txt! [[i(\"notice.txt\")]]");
@@ -114,7 +114,7 @@ TEST_F(InterpreterTest, DirectFileFillsItsPlaceholders) {
 }
 
 TEST_F(InterpreterTest, PlaceholderAfterTheDirectFileWaitsForTheNextOne) {
-  facts().directfiles.append(DirectFiles{{".txt", ".html"}});
+  facts().project.directfiles.append(DirectFiles{{".txt", ".html"}});
   source("a.txt", "A");
   source("b.html", "B");
   source("sub/c.txt", "C");
@@ -129,12 +129,12 @@ TEST_F(InterpreterTest, DirectFileOutsideTheListIsExpanded) {
 }
 
 TEST_F(InterpreterTest, AddToCurrNvNeedsAFrame) {
-  facts().currstreamfile.clear();
+  facts().page.currstreamfile.clear();
   EXPECT_FALSE(addtocurrnv("<", {{"a", "1"}}));
 }
 
 TEST_F(InterpreterTest, RepeatedDirectFilesReplaceEachNewPlaceholder) {
-  facts().directfiles.append(DirectFiles{{".txt"}});
+  facts().project.directfiles.append(DirectFiles{{".txt"}});
   source("d.txt", "-!.txt!");
   std::string page = "x!.txt!";
   for (int i = 0; i < 200; ++i) page += "[[i(\"d.txt\")]]!.t";
@@ -145,7 +145,7 @@ TEST_F(InterpreterTest, RepeatedDirectFilesReplaceEachNewPlaceholder) {
 }
 
 TEST_F(InterpreterTest, PlaceholderFormedByAReplacementWaitsForTheNextDirectFile) {
-  facts().directfiles.append(DirectFiles{{".txt"}});
+  facts().project.directfiles.append(DirectFiles{{".txt"}});
   source("t!.txt", "!.txt!");
   source("a.txt", "A");
   EXPECT_EQ(expand("!.tx[[i(\"t!.txt\")]]|").text, "!.txt!|");
@@ -153,7 +153,7 @@ TEST_F(InterpreterTest, PlaceholderFormedByAReplacementWaitsForTheNextDirectFile
 }
 
 TEST_F(InterpreterTest, ShorterReplacementOfAnotherExtensionKeepsPlaceholdersInView) {
-  facts().directfiles.append(DirectFiles{{".txt", ".html"}});
+  facts().project.directfiles.append(DirectFiles{{".txt", ".html"}});
   source("a.txt", "A");
   source("b.html", "B");
   source("c.txt", "C");

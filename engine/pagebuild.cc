@@ -26,13 +26,13 @@ namespace {
 
 /// The delimiters setting; the compiled-in pair when none is stored.
 Delimiters currentdelimiters() {
-  if (const Delimiters* d = facts().delimiters.first()) return *d;
+  if (const Delimiters* d = facts().settings.delimiters.first()) return *d;
   return Delimiters{"[[", "]]"};
 }
 
 /// The output extension setting; the compiled-in one when none is stored.
 std::string outputextension() {
-  if (const Output* o = facts().output.first()) return o->extension;
+  if (const Output* o = facts().settings.output.first()) return o->extension;
   return ".html";
 }
 
@@ -91,20 +91,6 @@ std::optional<std::string> readsource(const std::string& name, const std::string
   }
 }
 
-/// Empties the engine records of the previous page and puts this page's
-/// source in place as its only seen file and frame.
-void resetpage(const std::string& resolved, bool fetched) {
-  FactStore& f = facts();
-  f.seenfile.clear();
-  f.noinsertionshere.clear();
-  f.seenfile.pushfront(resolved);
-  f.accumulator.set("");
-  f.placeholderscan.clear();
-  f.currstreamfile.clear();
-  f.currstreamfile.pushfront(Frame{resolved, {}, fetched});
-  f.hasnoinsertions.clear();
-}
-
 /// Reads and expands one page into the accumulator; false when reading or
 /// expanding failed.
 bool expandpage(const std::string& pagename) {
@@ -138,7 +124,7 @@ bool buildpage(const std::string& pagename) {
       }))
     return false;
   if (clashes(file, pagename)) return true;
-  saveas(outname, facts().accumulator.get());
+  saveas(outname, facts().page.accumulator);
   facts().writtenpage.emplace(uppercase(file), pagename);
   return true;
 }
@@ -146,7 +132,7 @@ bool buildpage(const std::string& pagename) {
 /// Removes the frame that this inclusion pushed: the first from the top
 /// whose file is resolved.
 void popframe(const std::string& resolved) {
-  facts().currstreamfile.removefirst([&](const Frame& f) { return f.file == resolved; });
+  facts().page.currstreamfile.removefirst([&](const Frame& f) { return f.file == resolved; });
 }
 
 /// Steps of one inclusion after the circularity test; the flag, seen file and
@@ -183,6 +169,13 @@ std::optional<std::string> resolveinclusion(const std::string& name) {
 }
 
 }  // namespace
+
+void resetpage(const std::string& resolved, bool fetched) {
+  PageState& page = facts().page;
+  page = {};
+  page.seenfile.pushfront(resolved);
+  page.currstreamfile.pushfront(Frame{resolved, {}, fetched});
+}
 
 void processfiles2(const Slist& pages) {
   for (const std::string& page : pages) process_main_sd(page);
@@ -228,28 +221,28 @@ void saveas(std::string_view outname, std::string_view content) {
 
 bool process_rest_sd(const std::string& name, const BindingList& bindings) {
   FactStore& f = facts();
-  if (f.hasnoinsertions.size() >= kMaxNesting) {
+  if (f.page.hasnoinsertions.size() >= kMaxNesting) {
     qwrite(formattext("Nesting too deep: % would be included more than % levels deep\n",
                       {name, static_cast<int32_t>(kMaxNesting)}));
     return false;
   }
   std::optional<std::string> resolved = resolveinclusion(name);
   if (!resolved) return false;
-  const Frame* top = f.currstreamfile.first();
+  const Frame* top = f.page.currstreamfile.first();
   bool fetched = top && top->fetched;
   if (fetched && !fetchedmayinclude(*resolved)) {
     notfound(*resolved);
     return false;
   }
   if (!shouldnothaveseen(*resolved)) return false;
-  f.hasnoinsertions.push_back(true);
-  f.seenfile.pushfront(*resolved);
-  f.currstreamfile.pushfront(Frame{*resolved, bindings, fetched || isremote(*resolved)});
+  f.page.hasnoinsertions.push_back(true);
+  f.page.seenfile.pushfront(*resolved);
+  f.page.currstreamfile.pushfront(Frame{*resolved, bindings, fetched || isremote(*resolved)});
   bool included = expandinclusion(name, *resolved);
   // The flag and the frame belong to this inclusion alone, also when it
   // failed: a frame left behind would take the including source's later
   // bindings and name the wrong source in its warnings.
-  f.hasnoinsertions.pop_back();
+  f.page.hasnoinsertions.pop_back();
   popframe(*resolved);
   return included;
 }
@@ -257,9 +250,9 @@ bool process_rest_sd(const std::string& name, const BindingList& bindings) {
 bool shouldnothaveseen(const std::string& resolved) {
   FactStore& f = facts();
   if (isdirectextension(splitext(resolved).ext)) return true;
-  if (f.noinsertionshere.contains(resolved)) return true;
-  if (!f.seenfile.contains(resolved)) {
-    f.seenfile.pushfront(resolved);
+  if (f.page.noinsertionshere.contains(resolved)) return true;
+  if (!f.page.seenfile.contains(resolved)) {
+    f.page.seenfile.pushfront(resolved);
     return true;
   }
   qwrite(formattext("Circular logic: % was used earlier. Cannot include it again\n", {resolved}));
@@ -268,7 +261,8 @@ bool shouldnothaveseen(const std::string& resolved) {
 
 void checkifinsertionswerepresent(const std::string& resolved) {
   FactStore& f = facts();
-  if (!f.hasnoinsertions.empty() && f.hasnoinsertions.back()) f.noinsertionshere.append(resolved);
+  if (!f.page.hasnoinsertions.empty() && f.page.hasnoinsertions.back())
+    f.page.noinsertionshere.append(resolved);
 }
 
 }  // namespace qs

@@ -13,6 +13,9 @@ namespace qs {
 void processfiles2(const Slist& pages);
 /// Builds one page (or clone); never fails towards the caller.
 void process_main_sd(const std::string& pagename);
+/// Empties the state of the previous page and puts resolved in place as
+/// the new page's only seen file and frame (fetched: it came from an address).
+void resetpage(const std::string& resolved, bool fetched);
 /// The file a page is saved as: outname with the output extension.
 std::string savedname(std::string_view outname);
 /// Writes content to outname with the output extension (backup kept).

@@ -15,8 +15,8 @@ class PageBuildTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // The pages of these cases lie directly in the build folder.
-    facts().root.removefirst();
-    facts().root.append(Root{".\\"});
+    facts().project.root.removefirst();
+    facts().project.root.append(Root{".\\"});
   }
   std::string saved(std::string_view rel) const {
     return "Saved: " + win("build/" + std::string(rel)) + "\n";
@@ -84,15 +84,15 @@ TEST_F(PageBuildTest, InsertionFreeSourcesAreRecordedPerInclusion) {
   source("c.sd", "c");
   source("page.sd", "[[i(\"b.sd\")]]");
   build({"page.sd"});
-  EXPECT_TRUE(facts().noinsertionshere.contains(src("c.sd")));
-  EXPECT_FALSE(facts().noinsertionshere.contains(src("b.sd")));
-  EXPECT_FALSE(facts().noinsertionshere.contains(src("page.sd")));
-  EXPECT_TRUE(facts().hasnoinsertions.empty());
-  EXPECT_TRUE(facts().seenfile.contains(src("b.sd")));
+  EXPECT_TRUE(facts().page.noinsertionshere.contains(src("c.sd")));
+  EXPECT_FALSE(facts().page.noinsertionshere.contains(src("b.sd")));
+  EXPECT_FALSE(facts().page.noinsertionshere.contains(src("page.sd")));
+  EXPECT_TRUE(facts().page.hasnoinsertions.empty());
+  EXPECT_TRUE(facts().page.seenfile.contains(src("b.sd")));
 }
 
 TEST_F(PageBuildTest, DirectFilesMayBeIncludedAgainAndAgain) {
-  facts().directfiles.append(DirectFiles{{".txt"}});
+  facts().project.directfiles.append(DirectFiles{{".txt"}});
   source("n.txt", "[[i(\"n.txt\")]]");
   source("page.sd", "[[i(\"n.txt\")]][[i(\"n.txt\")]][[i(\"n.txt\")]]");
   EXPECT_EQ(build({"page.sd"}), saved("page.html"));
@@ -104,7 +104,7 @@ TEST_F(PageBuildTest, FailedInclusionLeavesItsTextAndNoFrame) {
   source("page.sd", "[[i(\"broken.sd\")]][[p(\"t\",\"T\")]]|[[v(\"t\")]]");
   EXPECT_EQ(build({"page.sd"}), unknownin("page.sd") + saved("page.html"));
   EXPECT_EQ(read("build/page.html"), "beforei(\"broken.sd\")|T");
-  EXPECT_EQ(facts().currstreamfile.size(), 1u);
+  EXPECT_EQ(facts().page.currstreamfile.size(), 1u);
 }
 
 TEST_F(PageBuildTest, UnreadableOrUnterminatedPageIsNotWritten) {
@@ -119,7 +119,7 @@ TEST_F(PageBuildTest, UnreadableOrUnterminatedPageIsNotWritten) {
 }
 
 TEST_F(PageBuildTest, QuietPageFailureStillShowsItsReportsAndCountsAsAFailure) {
-  facts().quiet.append(Quiet{});
+  facts().settings.quiet.append(Quiet{});
   std::string out = build({"missing.sd"});
   EXPECT_TRUE(out.starts_with("Error: ")) << out;
   EXPECT_NE(out.find("(reading " + missing("missing.sd") + ")\n"), std::string::npos) << out;
@@ -174,8 +174,8 @@ TEST_F(PageBuildTest, SaveAs) {
 }
 
 TEST_F(PageBuildTest, ReadOnlyOutputEndsTheRunWithoutASavedMessage) {
-  facts().output.clear();
-  facts().output.append(Output{".htm"});
+  facts().settings.output.clear();
+  facts().settings.output.append(Output{".htm"});
   source("ro.sd", "x");
   write("build/ro.htm", "old");
   std::filesystem::permissions(host("build/ro.htm"),

@@ -35,12 +35,12 @@ class EngineTest : public ::testing::Test {
       if (std::filesystem::create_directory(root_)) break;
     }
     FactStore& f = facts();
-    f.fragmentfolder.append(FragmentFolder{win("projs/")});
-    f.buildfolder.append(BuildFolder{win("build/")});
-    f.delimiters.append(Delimiters{"[[", "]]"});
-    f.mark.append(Mark{"{{range %s }}", "{{end}}"});
-    f.output.append(Output{".html"});
-    f.root.append(Root{"site\\"});
+    f.settings.fragmentfolder.append(FragmentFolder{win("projs/")});
+    f.settings.buildfolder.append(BuildFolder{win("build/")});
+    f.settings.delimiters.append(Delimiters{"[[", "]]"});
+    f.settings.mark.append(Mark{"{{range %s }}", "{{end}}"});
+    f.settings.output.append(Output{".html"});
+    f.project.root.append(Root{"site\\"});
   }
   void TearDown() override {
     std::error_code ec;
@@ -84,18 +84,11 @@ class EngineTest : public ::testing::Test {
   /// Expands text as the text of a page named page.sd (its frame and seen
   /// record in place), without saving anything.
   Expanded expand(std::string_view text, bool* ok = nullptr) {
-    FactStore& f = facts();
-    f.accumulator.set("");
-    f.placeholderscan.clear();
-    f.seenfile.clear();
-    f.noinsertionshere.clear();
-    f.seenfile.pushfront(src("page.sd"));
-    f.currstreamfile.clear();
-    f.currstreamfile.pushfront(Frame{src("page.sd"), {}});
+    resetpage(src("page.sd"), false);
     ::testing::internal::CaptureStdout();
     bool r = stream_toks(text, "[[", "]]");
     std::fflush(stdout);
-    Expanded e{f.accumulator.get(), ::testing::internal::GetCapturedStdout()};
+    Expanded e{facts().page.accumulator, ::testing::internal::GetCapturedStdout()};
     if (ok) *ok = r;
     return e;
   }

@@ -64,19 +64,19 @@ TEST_F(ScannerTest, StartWithoutEndFailsKeepingTheTextBefore) {
 }
 
 TEST_F(ScannerTest, EqualDelimitersAlternate) {
-  facts().currstreamfile.pushfront(Frame{"p.sd", {}});
+  facts().page.currstreamfile.pushfront(Frame{"p.sd", {}});
   EXPECT_TRUE(stream_toks("a@@p(\"k\",\"K\")@@b@@v(\"k\")@@c", "@@", "@@"));
-  EXPECT_EQ(facts().accumulator.get(), "abKc");
+  EXPECT_EQ(facts().page.accumulator, "abKc");
 }
 
 TEST_F(ScannerTest, EmptyDelimitersMeanNoInstructions) {
   EXPECT_TRUE(stream_toks("a[[v(\"x\")]]b", "", "]]"));
   EXPECT_TRUE(stream_toks("|c", "[[", ""));
-  EXPECT_EQ(facts().accumulator.get(), "a[[v(\"x\")]]b|c");
+  EXPECT_EQ(facts().page.accumulator, "a[[v(\"x\")]]b|c");
 }
 
 TEST_F(ScannerTest, QuietModeSilencesTheWarning) {
-  facts().quiet.append(Quiet{});
+  facts().settings.quiet.append(Quiet{});
   Expanded e = expand("[[nonsense]]");
   EXPECT_EQ(e.text, "nonsense");
   EXPECT_EQ(e.out, "");

@@ -85,7 +85,7 @@ bool liesinside(std::string_view path, std::string_view folder) {
 }
 
 std::string projectfolder(std::string_view settingsfolder) {
-  const Root* root = facts().root.first();
+  const Root* root = facts().project.root.first();
   return verifyfile(2, std::string(settingsfolder) + (root ? root->folder : std::string()));
 }
 

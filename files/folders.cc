@@ -134,7 +134,7 @@ bool mkalldirs(std::string_view file) {
 }
 
 void createfolderifmissing(std::string_view folder) {
-  if (facts().create.exists()) chkmkdir(folder);
+  if (facts().settings.create.exists()) chkmkdir(folder);
 }
 
 void createbuildfolders(std::string_view source, std::string_view from, std::string_view to) {

@@ -138,7 +138,7 @@ TEST(CreateFolderIfMissing, OnlyUnderTheCreateSetting) {
   TempFolder t;
   createfolderifmissing(t.win("p\\"));
   EXPECT_FALSE(t.exists("p"));
-  facts().create.append(Create{});
+  facts().settings.create.append(Create{});
   createfolderifmissing(t.win("p\\q\\"));
   EXPECT_TRUE(t.exists("p/q"));
   createfolderifmissing(t.win("p\\q\\"));

@@ -38,7 +38,7 @@ bool isremote(std::string_view path) {
 /// text when the file was written; a failed write is reported and the
 /// caller falls back to reading.
 std::optional<std::string> placeholder(std::string_view path) {
-  if (fileexists(path) || !facts().create.exists()) return std::nullopt;
+  if (fileexists(path) || !facts().settings.create.exists()) return std::nullopt;
   // Placeholders belong to the project's own fragment folder.
   if (!liesinside(path, projectfolder(getfoldernm(1)))) return std::nullopt;
   if (!chkmkdir(splitpath(path).folder)) return std::nullopt;
@@ -84,9 +84,11 @@ void discard(std::string_view file) {
 
 std::optional<std::string> gethandler(std::string_view ext) {
   const FactStore& f = facts();
-  if (const Handler* h = f.handler.find([&](const Handler& r) { return r.extension == ext; }))
+  if (const Handler* h =
+          f.project.handler.find([&](const Handler& r) { return r.extension == ext; }))
     return h->command;
-  if (const GHandler* g = f.ghandler.find([&](const GHandler& r) { return r.extension == ext; }))
+  if (const GHandler* g =
+          f.settings.ghandler.find([&](const GHandler& r) { return r.extension == ext; }))
     return g->command;
   return std::nullopt;
 }
@@ -175,7 +177,7 @@ std::optional<std::string> url_file_str(bool remote, std::string_view base, std:
   // Without -r a file that can be read is all there is to it: one read
   // instead of an existence test and a read. A failed read goes the long
   // way, so that the test and the report come as they always do.
-  if (!facts().create.exists()) {
+  if (!facts().settings.create.exists()) {
     try {
       return loadtext(path);
     } catch (const RuntimeError&) {
@@ -229,7 +231,7 @@ void writeplaceholderinfo() {
     f.placeholderfile.removefirst();
     writeformatted("%\n", {path});
   }
-  if (const Notes* n = f.notes.first()) writeformatted("\n%", {n->text});
+  if (const Notes* n = f.project.notes.first()) writeformatted("\n%", {n->text});
 }
 
 }  // namespace qs

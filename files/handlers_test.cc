@@ -135,12 +135,12 @@ TEST(FormatHandler, ExecutableFolderTemplateErrorsAreNotCaught) {
 TEST(GetHandler, ProjectRecordsFirstThenSettingsExactExtension) {
   resetfacts();
   FactStore& f = facts();
-  f.handler.append({".md", "first"});
-  f.handler.append({".md", "second"});
-  f.handler.append({".rst", "project rst"});
-  f.ghandler.append({".md", "setting md"});
-  f.ghandler.append({".rst", "setting rst"});
-  f.ghandler.append({".adoc", "setting adoc"});
+  f.project.handler.append({".md", "first"});
+  f.project.handler.append({".md", "second"});
+  f.project.handler.append({".rst", "project rst"});
+  f.settings.ghandler.append({".md", "setting md"});
+  f.settings.ghandler.append({".rst", "setting rst"});
+  f.settings.ghandler.append({".adoc", "setting adoc"});
   EXPECT_EQ(gethandler(".md"), "first");
   EXPECT_EQ(gethandler(".rst"), "project rst");
   EXPECT_EQ(gethandler(".adoc"), "setting adoc");
@@ -189,9 +189,9 @@ TEST(GetCurlStr, FailsQuietlyWithoutHttpsOrWithoutTheClient) {
 
 TEST(UrlFileStr, PlaceholderUnderCreateWithFoldersAndRecord) {
   TempTree t;
-  facts().create.append({});
-  facts().fragmentfolder.append({t.win("projs/")});
-  facts().root.append({"site\\"});
+  facts().settings.create.append({});
+  facts().settings.fragmentfolder.append({t.win("projs/")});
+  facts().project.root.append({"site\\"});
   // Only inside the project's own fragment folder.
   EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/other/x.sd")), std::nullopt);
   EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/site/../x.sd")), std::nullopt);
@@ -221,10 +221,10 @@ TEST(UrlFileStr, MissingFileWithoutCreateFails) {
 TEST(WritePlaceholderInfo, ReportAndNotesEvenWhenQuiet) {
   resetfacts();
   FactStore& f = facts();
-  f.quiet.append({});
+  f.settings.quiet.append({});
   f.placeholderfile.append("C:\\qs\\projs\\site\\a.sd");
   f.placeholderfile.append("C:\\qs\\projs\\site\\b%s.sd");
-  f.notes.append({"Remember 100%"});
+  f.project.notes.append({"Remember 100%"});
   ::testing::internal::CaptureStdout();
   writeplaceholderinfo();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),

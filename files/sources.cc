@@ -111,8 +111,9 @@ std::optional<std::string> readconverted(std::string_view path) {
 
 std::string getfoldernm(int mode) {
   const FactStore& f = facts();
-  if (mode == 1 && f.fragmentfolder.exists()) return f.fragmentfolder.first()->folder;
-  return f.buildfolder.exists() ? f.buildfolder.first()->folder : std::string();
+  if (mode == 1 && f.settings.fragmentfolder.exists())
+    return f.settings.fragmentfolder.first()->folder;
+  return f.settings.buildfolder.exists() ? f.settings.buildfolder.first()->folder : std::string();
 }
 
 std::string verifyfile(int mode, std::string_view path) {
@@ -150,8 +151,9 @@ std::string getproperfnorurl(std::string_view name) {
 
 std::optional<std::string> getfromprojectfolder(std::string_view name) {
   const FactStore& f = facts();
-  if (!f.fragmentfolder.exists() || !f.root.exists()) return std::nullopt;
-  std::string sourcefolder = f.fragmentfolder.first()->folder + f.root.first()->folder;
+  if (!f.settings.fragmentfolder.exists() || !f.project.root.exists()) return std::nullopt;
+  std::string sourcefolder =
+      f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder;
   std::optional<std::string> trimmed = beforesuffix("\\", sourcefolder);
   if (!trimmed) return std::nullopt;
   std::string parent = splitpath(verifyfile(2, *trimmed)).folder;

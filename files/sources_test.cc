@@ -26,18 +26,18 @@ class Sources : public ::testing::Test {
     t.mkdir("work");
     std::filesystem::current_path(t.host("work"));
     FactStore& f = facts();
-    f.fragmentfolder.append({t.win("projs/")});
-    f.buildfolder.append({t.win("build/")});
-    f.root.append({"site\\"});
+    f.settings.fragmentfolder.append({t.win("projs/")});
+    f.settings.buildfolder.append({t.win("build/")});
+    f.project.root.append({"site\\"});
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 
   void relativesettings() {
     FactStore& f = facts();
-    f.fragmentfolder.clear();
-    f.buildfolder.clear();
-    f.fragmentfolder.append({"projs\\"});
-    f.buildfolder.append({"build\\"});
+    f.settings.fragmentfolder.clear();
+    f.settings.buildfolder.clear();
+    f.settings.fragmentfolder.append({"projs\\"});
+    f.settings.buildfolder.append({"build\\"});
   }
 
   TempTree t;
@@ -48,7 +48,7 @@ TEST_F(Sources, GetfoldernmPicksTheFragmentFolderOnlyForModeOne) {
   EXPECT_EQ(getfoldernm(1), t.win("projs/"));
   EXPECT_EQ(getfoldernm(2), t.win("build/"));
   EXPECT_EQ(getfoldernm(5), t.win("build/"));
-  facts().fragmentfolder.clear();
+  facts().settings.fragmentfolder.clear();
   EXPECT_EQ(getfoldernm(1), t.win("build/"));
 }
 
@@ -110,8 +110,8 @@ TEST_F(Sources, GetfromprojectfolderLooksInTheParentOfTheSourceFolder) {
   t.write("projs/site/own.sd", "own");
   EXPECT_EQ(getfromprojectfolder("shared.sd"), t.win("projs/shared.sd"));
   EXPECT_EQ(getfromprojectfolder("own.sd"), std::nullopt);
-  facts().root.clear();
-  facts().root.append({"site"});  // no final "\": no project folder
+  facts().project.root.clear();
+  facts().project.root.append({"site"});  // no final "\": no project folder
   EXPECT_EQ(getfromprojectfolder("shared.sd"), std::nullopt);
 }
 
@@ -139,7 +139,7 @@ TEST_F(Sources, NothingReadableEndsWithTheMessage) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kNoSource + path + "\n\n");
 
   // The handler lookup compares the extension exactly.
-  facts().handler.append({".md", "nosuchconverter %s %s"});
+  facts().project.handler.append({".md", "nosuchconverter %s %s"});
   t.write("projs/site/notes.MD", "# x");
   path = t.win("projs/site/notes.MD");
   ::testing::internal::CaptureStdout();
@@ -150,7 +150,7 @@ TEST_F(Sources, NothingReadableEndsWithTheMessage) {
 TEST_F(Sources, AConverterWritesIntoTheCacheAndNeverBesideTheSource) {
   // The converter cannot start (exit code 0, nothing written): a hand-written
   // ".sd" beside the source is neither read nor replaced.
-  facts().handler.append({".md", "nosuchconverter %s -o %s"});
+  facts().project.handler.append({".md", "nosuchconverter %s -o %s"});
   t.write("projs/site/about.md", "# About");
   t.write("projs/site/about.sd", "<h1>Mine</h1>");
   std::string source = t.win("projs/site/about.md");
@@ -164,7 +164,7 @@ TEST_F(Sources, AConverterWritesIntoTheCacheAndNeverBesideTheSource) {
 }
 
 TEST_F(Sources, ANameThatCannotBeOneArgumentIsNotConverted) {
-  facts().handler.append({".md", "nosuchconverter %s -o %s"});
+  facts().project.handler.append({".md", "nosuchconverter %s -o %s"});
   t.write("projs/site/-L evil.md", "# x");
   std::string source = "-L evil.md";
   ::testing::internal::CaptureStdout();

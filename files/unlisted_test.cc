@@ -89,9 +89,9 @@ class WalkUnknowns : public ::testing::Test {
  protected:
   void SetUp() override {
     FactStore& f = facts();
-    f.fragmentfolder.append({"projs\\"});
-    f.buildfolder.append({t.win("projs/build/qs/build/")});
-    f.output.append({".html"});
+    f.settings.fragmentfolder.append({"projs\\"});
+    f.settings.buildfolder.append({t.win("projs/build/qs/build/")});
+    f.settings.output.append({".html"});
     t.write("projs/build/qs/projs/mysite/index.sd", "i");
     t.write("projs/build/qs/projs/mysite/about.sd", "a");
     t.write("projs/build/qs/projs/mysite/style.CSS", "c");
@@ -138,7 +138,7 @@ TEST_F(WalkUnknowns, RecordsUnlistedFilesWithMissingOrOlderOutput) {
 }
 
 TEST_F(WalkUnknowns, MissingFolderIsSkippedAndQuietPrintsNothing) {
-  facts().quiet.append({});
+  facts().settings.quiet.append({});
   ::testing::internal::CaptureStdout();
   walkunknowns({}, fragmentroot, fragmentroot + "nosuch\\");
   walkunknowns({}, fragmentroot, fragmentroot + "mysite\\img\\");

@@ -47,7 +47,7 @@ TEST(CleanBak, EmptyPatternMatchesTheOutputExtensionOnly) {
   t.write("b/page.html", "p");
   t.write("b/page.htm", "p");
   t.write("b/page.BAK", "p");
-  facts().quiet.append({});
+  facts().settings.quiet.append({});
   ::testing::internal::CaptureStdout();
   cleanbak("*.htm", t.win("b/"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // quiet
@@ -60,7 +60,7 @@ TEST(CleanBak, TheLockFileIsNoPageEvenForAPatternThatMatchesEveryName) {
   TempTree t;
   t.write("b/page", "p");
   t.write("b/quernstow.lock", "");
-  facts().quiet.append({});
+  facts().settings.quiet.append({});
   cleanbak("*", t.win("b/"));
   EXPECT_FALSE(t.exists("b/page"));
   EXPECT_TRUE(t.exists("b/quernstow.lock"));

@@ -6,7 +6,7 @@
 namespace qs {
 
 void qwrite(std::string_view text) {
-  if (!facts().quiet.exists()) platform::writeout(text);
+  if (!facts().settings.quiet.exists()) platform::writeout(text);
 }
 
 void writeout(std::string_view text) {

@@ -7,7 +7,7 @@
 namespace qs {
 
 std::optional<std::string> getcurrfn() {
-  const Frame* top = facts().currstreamfile.first();
+  const Frame* top = facts().page.currstreamfile.first();
   if (!top) return std::nullopt;
   return top->file;
 }

@@ -28,19 +28,7 @@ void IndexedTexts::clear() {
   counts_.clear();
 }
 
-void FactStore::clearsettings() {
-  quiet.clear();
-  create.clear();
-  fragmentfolder.clear();
-  buildfolder.clear();
-  delimiters.clear();
-  mark.clear();
-  ghandler.clear();
-  output.clear();
-  incremental.clear();
-}
-
-void FactStore::append(const SettingsRecord& r) {
+void Settings::append(const SettingsRecord& r) {
   std::visit(
       Overload{[&](const Quiet& v) { quiet.append(v); }, [&](const Create& v) { create.append(v); },
                [&](const FragmentFolder& v) { fragmentfolder.append(v); },
@@ -53,7 +41,7 @@ void FactStore::append(const SettingsRecord& r) {
       r);
 }
 
-void FactStore::append(const ProjectRecord& r) {
+void ProjectFacts::append(const ProjectRecord& r) {
   std::visit(
       Overload{[&](const Root& v) { root.append(v); }, [&](const Global& v) { g.append(v); },
                [&](const DirectFiles& v) { directfiles.append(v); },

@@ -135,9 +135,9 @@ class ExactlyOne {
   T value_;
 };
 
-/// The whole store of one run.
-struct FactStore {
-  // group settingsfacts
+/// The settings of one run, read from the settings file and the command
+/// line. Reset with `= {}`, so a new setting cannot be left out of a reset.
+struct Settings {
   AtMostOne<Quiet> quiet;
   AtMostOne<Create> create;
   AtMostOne<FragmentFolder> fragmentfolder;
@@ -148,7 +148,13 @@ struct FactStore {
   AtMostOne<Output> output;
   AtMostOne<Incremental> incremental;
 
-  // group projectfacts
+  /// Appends one record by its kind (1041 rules apply); a kind without a
+  /// member here fails to compile.
+  void append(const SettingsRecord& r);
+};
+
+/// The records of the loaded project file.
+struct ProjectFacts {
   AtMostOne<Root> root;
   Many<Global> g;
   AtMostOne<DirectFiles> directfiles;
@@ -158,34 +164,48 @@ struct FactStore {
   Many<Handler> handler;
   AtMostOne<Notes> notes;
 
-  // engine bookkeeping, one group per kind (ct and ctag form one group)
+  /// Appends one record by its kind (1041 rules apply).
+  void append(const ProjectRecord& r);
+};
+
+/// The page being built: emptied with `= {}` before each page, so nothing
+/// of the previous page can survive into the next.
+struct PageState {
+  /// The text of the page built so far.
+  std::string accumulator;
+  /// The stream stack, top (innermost source) first.
+  Many<Frame> currstreamfile;
+  /// Sources used for the current page, newest first.
+  IndexedTexts seenfile;
+  /// Sources that turned out to contain no instructions.
+  IndexedTexts noinsertionshere;
+  /// One flag per inclusion in progress, innermost last.
+  std::vector<bool> hasnoinsertions;
+  /// Per direct-file extension: the accumulator offset before which no
+  /// "!" + extension + "!" placeholder begins.
+  std::unordered_map<std::string, size_t> placeholderscan;
+};
+
+/// The whole store of one run.
+struct FactStore {
+  Settings settings;
+  ProjectFacts project;
+  PageState page;
+
+  /// Pending folders of the folder walk, the next to make first.
   Many<std::string> tomake;
-  /// Folders (exact texts ending in "\\") that this run created or found to
+  /// Folders (exact texts ending in "\") that this run created or found to
   /// exist; forgotten whenever a child program has run.
   std::unordered_set<std::string> knownfolders;
   /// The running executable's path, asked of the host once per run.
   std::optional<std::string> exepath;
   ExactlyOne<std::string> currproj;
   ExactlyOne<ClonedFrom> isclonedfrom;
-  /// Position found by the last searchstringfailer (1-based), -1 when absent.
-  ExactlyOne<int64_t> foundpos{-1};
-  IndexedTexts noinsertionshere;
-  /// One flag per inclusion in progress, innermost last.
-  std::vector<bool> hasnoinsertions;
-  /// The stream stack, top (innermost source) first.
-  Many<Frame> currstreamfile;
-  ExactlyOne<std::string> accumulator;
-  /// Per direct-file extension: the accumulator offset before which no
-  /// "!" + extension + "!" placeholder begins (reset with the accumulator).
-  std::unordered_map<std::string, size_t> placeholderscan;
-  /// Sources used for the current page, newest first.
-  IndexedTexts seenfile;
   ExactlyOne<std::string> ct;
   ExactlyOne<int32_t> ctag{0};
   Many<std::string> placeholderfile;
   Many<Global> tmpg;
   Many<std::string> un;
-  ExactlyOne<int32_t> hlp{0};
   /// Failures reported in this run (pages not processed, error reports,
   /// the build's failure message): any makes the run's exit status 1.
   ExactlyOne<int32_t> failures{0};
@@ -194,12 +214,6 @@ struct FactStore {
   std::unordered_map<std::string, std::string> writtenpage;
   /// True while the unlisted-file pass builds its pages.
   bool buildingunlisted = false;
-
-  /// Removes every record of the group settingsfacts.
-  void clearsettings();
-  /// Appends one record of a group, by its kind (1041 rules apply).
-  void append(const SettingsRecord& r);
-  void append(const ProjectRecord& r);
 };
 
 /// The store of this run.

@@ -36,72 +36,71 @@ TEST_F(FactStoreTest, StartsWithTheInitialRecords) {
   EXPECT_EQ(f.currproj.get(), "");
   EXPECT_EQ(f.isclonedfrom.get().clone, "");
   EXPECT_EQ(f.isclonedfrom.get().page, "");
-  EXPECT_EQ(f.foundpos.get(), -1);
-  EXPECT_EQ(f.accumulator.get(), "");
+  EXPECT_EQ(f.page.accumulator, "");
   EXPECT_EQ(f.ct.get(), "");
   EXPECT_EQ(f.ctag.get(), 0);
-  EXPECT_EQ(f.hlp.get(), 0);
-  EXPECT_FALSE(f.root.exists());
-  EXPECT_EQ(f.root.first(), nullptr);
-  EXPECT_TRUE(f.g.empty());
-  EXPECT_EQ(f.g.first(), nullptr);
-  EXPECT_FALSE(f.g.removefirst());
-  EXPECT_FALSE(f.notes.removefirst());
-  EXPECT_TRUE(f.file.begin() == f.file.end());
+  EXPECT_FALSE(f.project.root.exists());
+  EXPECT_EQ(f.project.root.first(), nullptr);
+  EXPECT_TRUE(f.project.g.empty());
+  EXPECT_EQ(f.project.g.first(), nullptr);
+  EXPECT_FALSE(f.project.g.removefirst());
+  EXPECT_FALSE(f.project.notes.removefirst());
+  EXPECT_TRUE(f.project.file.begin() == f.project.file.end());
 }
 
 TEST_F(FactStoreTest, SecondAtMostOneRecordRaisesAndKeepsTheFirst) {
   FactStore& f = facts();
-  f.root.append(Root{"first"});
-  EXPECT_EQ(errorof([&] { f.root.append(Root{"second"}); }), err::kSecondRecord);
-  EXPECT_EQ(errorof([&] { f.root.pushfront(Root{"third"}); }), err::kSecondRecord);
-  EXPECT_EQ(f.root.first()->folder, "first");
+  f.project.root.append(Root{"first"});
+  EXPECT_EQ(errorof([&] { f.project.root.append(Root{"second"}); }), err::kSecondRecord);
+  EXPECT_EQ(errorof([&] { f.project.root.pushfront(Root{"third"}); }), err::kSecondRecord);
+  EXPECT_EQ(f.project.root.first()->folder, "first");
   // Through the group dispatch, as the project loader appends.
-  EXPECT_EQ(errorof([&] { f.append(ProjectRecord{Root{"x"}}); }), err::kSecondRecord);
-  f.append(ProjectRecord{Notes{"n"}});
-  EXPECT_EQ(errorof([&] { f.append(ProjectRecord{Notes{"m"}}); }), err::kSecondRecord);
-  EXPECT_EQ(f.notes.first()->text, "n");
-  f.append(SettingsRecord{Quiet{}});
-  EXPECT_EQ(errorof([&] { f.append(SettingsRecord{Quiet{}}); }), err::kSecondRecord);
+  EXPECT_EQ(errorof([&] { f.project.append(ProjectRecord{Root{"x"}}); }), err::kSecondRecord);
+  f.project.append(ProjectRecord{Notes{"n"}});
+  EXPECT_EQ(errorof([&] { f.project.append(ProjectRecord{Notes{"m"}}); }), err::kSecondRecord);
+  EXPECT_EQ(f.project.notes.first()->text, "n");
+  f.settings.append(SettingsRecord{Quiet{}});
+  EXPECT_EQ(errorof([&] { f.settings.append(SettingsRecord{Quiet{}}); }), err::kSecondRecord);
   // Removal makes room again.
-  EXPECT_TRUE(f.root.removefirst());
-  f.root.append(Root{"again"});
-  EXPECT_EQ(f.root.first()->folder, "again");
+  EXPECT_TRUE(f.project.root.removefirst());
+  f.project.root.append(Root{"again"});
+  EXPECT_EQ(f.project.root.first()->folder, "again");
 }
 
 TEST_F(FactStoreTest, ExactlyOneReplacesItsValue) {
   FactStore& f = facts();
-  f.hlp.set(1);
-  EXPECT_EQ(f.hlp.get(), 1);
-  f.accumulator.set("a");
-  f.accumulator.get() += "b";
-  EXPECT_EQ(f.accumulator.get(), "ab");
+  f.ctag.set(1);
+  EXPECT_EQ(f.ctag.get(), 1);
+  f.ct.set("a");
+  f.ct.get() += "b";
+  EXPECT_EQ(f.ct.get(), "ab");
   f.isclonedfrom.set({"c.sd", "p.sd"});
   EXPECT_EQ(f.isclonedfrom.get().page, "p.sd");
 }
 
 TEST_F(FactStoreTest, ManyKeepsStoredOrderWithFrontInsertion) {
   FactStore& f = facts();
-  f.append(ProjectRecord{Global{"title", "project"}});
-  f.append(ProjectRecord{Global{"x", "1"}});
-  f.g.pushfront(Global{"title", "clone"});
-  f.g.pushfront(Global{"y", "2"});
-  EXPECT_EQ(names(f.g), (std::vector<std::string>{"y=2", "title=clone", "title=project", "x=1"}));
-  const Global* found = f.g.find([](const Global& r) { return r.name == "title"; });
+  f.project.append(ProjectRecord{Global{"title", "project"}});
+  f.project.append(ProjectRecord{Global{"x", "1"}});
+  f.project.g.pushfront(Global{"title", "clone"});
+  f.project.g.pushfront(Global{"y", "2"});
+  EXPECT_EQ(names(f.project.g),
+            (std::vector<std::string>{"y=2", "title=clone", "title=project", "x=1"}));
+  const Global* found = f.project.g.find([](const Global& r) { return r.name == "title"; });
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->value, "clone");
-  EXPECT_EQ(f.g.first()->name, "y");
+  EXPECT_EQ(f.project.g.first()->name, "y");
 }
 
 TEST_F(FactStoreTest, RemoveFirstMatchingTakesOnlyTheFrontMatch) {
   FactStore& f = facts();
-  for (const char* v : {"1", "2", "3"}) f.g.append(Global{"a", v});
-  f.g.append(Global{"b", "4"});
-  EXPECT_TRUE(f.g.removefirst([](const Global& r) { return r.name == "a"; }));
-  EXPECT_EQ(names(f.g), (std::vector<std::string>{"a=2", "a=3", "b=4"}));
-  EXPECT_FALSE(f.g.removefirst([](const Global& r) { return r.name == "c"; }));
-  EXPECT_TRUE(f.g.removefirst());
-  EXPECT_EQ(names(f.g), (std::vector<std::string>{"a=3", "b=4"}));
+  for (const char* v : {"1", "2", "3"}) f.project.g.append(Global{"a", v});
+  f.project.g.append(Global{"b", "4"});
+  EXPECT_TRUE(f.project.g.removefirst([](const Global& r) { return r.name == "a"; }));
+  EXPECT_EQ(names(f.project.g), (std::vector<std::string>{"a=2", "a=3", "b=4"}));
+  EXPECT_FALSE(f.project.g.removefirst([](const Global& r) { return r.name == "c"; }));
+  EXPECT_TRUE(f.project.g.removefirst());
+  EXPECT_EQ(names(f.project.g), (std::vector<std::string>{"a=3", "b=4"}));
 }
 
 // Removing the record a scan stands on lets the scan go on with the record
@@ -120,7 +119,7 @@ TEST_F(FactStoreTest, RemovalDuringAScan) {
 }
 
 TEST_F(FactStoreTest, IndexedTextsMembership) {
-  IndexedTexts& seen = facts().seenfile;
+  IndexedTexts& seen = facts().page.seenfile;
   seen.pushfront("C:\\a.sd");
   seen.pushfront("C:\\b.sd");
   seen.append("C:\\a.sd");
@@ -133,7 +132,7 @@ TEST_F(FactStoreTest, IndexedTextsMembership) {
   EXPECT_FALSE(seen.contains("C:\\b.sd"));
 }
 
-TEST_F(FactStoreTest, ClearSettingsTouchesOnlySettingsKinds) {
+TEST_F(FactStoreTest, ResettingTheSettingsTouchesOnlySettingsKinds) {
   FactStore& f = facts();
   const SettingsRecord settings[] = {Quiet{},
                                      Create{},
@@ -143,31 +142,31 @@ TEST_F(FactStoreTest, ClearSettingsTouchesOnlySettingsKinds) {
                                      Mark{"<", ">"},
                                      GHandler{".md", "cmd"},
                                      GHandler{".rst", "cmd"},
-                                     Output{".html"}};
-  for (const SettingsRecord& r : settings) f.append(r);
-  f.root.append(Root{"site"});
-  f.handler.append(Handler{".md", "p"});
-  f.file.append(File{"site\\index.sd"});
+                                     Output{".html"},
+                                     Incremental{}};
+  for (const SettingsRecord& r : settings) f.settings.append(r);
+  f.project.root.append(Root{"site"});
+  f.project.handler.append(Handler{".md", "p"});
+  f.project.file.append(File{"site\\index.sd"});
   f.un.append("C:\\x.sd");
-  f.hlp.set(1);
 
-  f.clearsettings();
-  EXPECT_FALSE(f.quiet.exists());
-  EXPECT_FALSE(f.create.exists());
-  EXPECT_FALSE(f.fragmentfolder.exists());
-  EXPECT_FALSE(f.buildfolder.exists());
-  EXPECT_FALSE(f.delimiters.exists());
-  EXPECT_FALSE(f.mark.exists());
-  EXPECT_TRUE(f.ghandler.empty());
-  EXPECT_FALSE(f.output.exists());
-  EXPECT_EQ(f.root.first()->folder, "site");
-  EXPECT_EQ(f.handler.size(), 1u);
-  EXPECT_EQ(f.file.size(), 1u);
+  f.settings = {};
+  EXPECT_FALSE(f.settings.quiet.exists());
+  EXPECT_FALSE(f.settings.create.exists());
+  EXPECT_FALSE(f.settings.fragmentfolder.exists());
+  EXPECT_FALSE(f.settings.buildfolder.exists());
+  EXPECT_FALSE(f.settings.delimiters.exists());
+  EXPECT_FALSE(f.settings.mark.exists());
+  EXPECT_TRUE(f.settings.ghandler.empty());
+  EXPECT_FALSE(f.settings.output.exists());
+  EXPECT_FALSE(f.settings.incremental.exists());
+  EXPECT_EQ(f.project.root.first()->folder, "site");
+  EXPECT_EQ(f.project.handler.size(), 1u);
+  EXPECT_EQ(f.project.file.size(), 1u);
   EXPECT_EQ(f.un.size(), 1u);
-  EXPECT_EQ(f.hlp.get(), 1);
   // The group can be loaded again after clearing.
-  for (const SettingsRecord& r : settings) f.append(r);
-  EXPECT_EQ(f.ghandler.size(), 2u);
+  for (const SettingsRecord& r : settings) f.settings.append(r);
+  EXPECT_EQ(f.settings.ghandler.size(), 2u);
 }
 
 TEST_F(FactStoreTest, ProjectRecordsGoToTheirKinds) {
@@ -175,24 +174,24 @@ TEST_F(FactStoreTest, ProjectRecordsGoToTheirKinds) {
   const ProjectRecord records[] = {Root{"r"},     Global{"n", "v"},    DirectFiles{{"a"}},
                                    File{"f1"},    File{"f2"},          Clone{0, "c", {{"x", "y"}}},
                                    Tags{-1, "t"}, Handler{".md", "h"}, Notes{"text"}};
-  for (const ProjectRecord& r : records) f.append(r);
-  EXPECT_EQ(f.root.first()->folder, "r");
-  EXPECT_EQ(f.g.first()->value, "v");
-  EXPECT_EQ(f.directfiles.first()->files, Slist{"a"});
-  ASSERT_EQ(f.file.size(), 2u);
-  EXPECT_EQ(std::next(f.file.begin())->page, "f2");
-  EXPECT_EQ(f.clone.first()->bindings, (BindingList{{"x", "y"}}));
-  EXPECT_EQ(f.tags.first()->index, -1);
-  EXPECT_EQ(f.handler.first()->command, "h");
-  EXPECT_EQ(f.notes.first()->text, "text");
-  EXPECT_TRUE(f.ghandler.empty());
+  for (const ProjectRecord& r : records) f.project.append(r);
+  EXPECT_EQ(f.project.root.first()->folder, "r");
+  EXPECT_EQ(f.project.g.first()->value, "v");
+  EXPECT_EQ(f.project.directfiles.first()->files, Slist{"a"});
+  ASSERT_EQ(f.project.file.size(), 2u);
+  EXPECT_EQ(std::next(f.project.file.begin())->page, "f2");
+  EXPECT_EQ(f.project.clone.first()->bindings, (BindingList{{"x", "y"}}));
+  EXPECT_EQ(f.project.tags.first()->index, -1);
+  EXPECT_EQ(f.project.handler.first()->command, "h");
+  EXPECT_EQ(f.project.notes.first()->text, "text");
+  EXPECT_TRUE(f.settings.ghandler.empty());
 }
 
 TEST_F(FactStoreTest, ResetGivesAFreshStore) {
-  facts().root.append(Root{"site"});
+  facts().project.root.append(Root{"site"});
   facts().ctag.set(5);
   resetfacts();
-  EXPECT_FALSE(facts().root.exists());
+  EXPECT_FALSE(facts().project.root.exists());
   EXPECT_EQ(facts().ctag.get(), 0);
 }
 

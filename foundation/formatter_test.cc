@@ -151,7 +151,7 @@ TEST_F(FormatterTest, WriteFormatted) {
 }
 
 TEST_F(FormatterTest, WriteFormattedIgnoresQuietMode) {
-  facts().quiet.append(Quiet{});
+  facts().settings.quiet.append(Quiet{});
   ::testing::internal::CaptureStdout();
   writeformatted("[%]", {"x"});
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[x]");

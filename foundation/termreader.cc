@@ -99,7 +99,7 @@ void loadsettingsrecords(std::string_view filename) {
     TermCursor c(std::string_view(text).substr(start, end - start));
     SettingsRecord record;
     readterm(c, record);
-    facts().append(record);
+    facts().settings.append(record);
     start = nl == std::string::npos ? text.size() : nl + 1;
   }
 }

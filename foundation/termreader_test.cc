@@ -212,27 +212,27 @@ TEST_F(LoadSettingsTest, EveryKindAndALastLineWithoutLineFeed) {
                  "ghandler(\".md\",\"a\")\nghandler(\".rst\",\"b\")\noutput(\".html\")"),
             0);
   FactStore& f = facts();
-  EXPECT_TRUE(f.quiet.exists());
-  EXPECT_TRUE(f.create.exists());
-  EXPECT_EQ(f.fragmentfolder.first()->folder, "projs\\");
-  EXPECT_EQ(f.buildfolder.first()->folder, "build\\");
-  EXPECT_EQ(f.delimiters.first()->close, "]]");
-  EXPECT_EQ(f.mark.first()->begin, "<!--%-->");
-  ASSERT_EQ(f.ghandler.size(), 2u);
-  EXPECT_EQ(f.ghandler.begin()->extension, ".md");
-  EXPECT_EQ(std::next(f.ghandler.begin())->command, "b");
-  EXPECT_EQ(f.output.first()->extension, ".html");
+  EXPECT_TRUE(f.settings.quiet.exists());
+  EXPECT_TRUE(f.settings.create.exists());
+  EXPECT_EQ(f.settings.fragmentfolder.first()->folder, "projs\\");
+  EXPECT_EQ(f.settings.buildfolder.first()->folder, "build\\");
+  EXPECT_EQ(f.settings.delimiters.first()->close, "]]");
+  EXPECT_EQ(f.settings.mark.first()->begin, "<!--%-->");
+  ASSERT_EQ(f.settings.ghandler.size(), 2u);
+  EXPECT_EQ(f.settings.ghandler.begin()->extension, ".md");
+  EXPECT_EQ(std::next(f.settings.ghandler.begin())->command, "b");
+  EXPECT_EQ(f.settings.output.first()->extension, ".html");
 }
 
 TEST_F(LoadSettingsTest, CarriageReturnsAreDroppedEverywhere) {
   ASSERT_EQ(load("output(\".h\rtm\")\r\n"), 0);
-  EXPECT_EQ(facts().output.first()->extension, ".htm");
+  EXPECT_EQ(facts().settings.output.first()->extension, ".htm");
 }
 
 TEST_F(LoadSettingsTest, TextAfterTheRecordIsIgnored) {
   ASSERT_EQ(load("quiet() and more\noutput(\".htm\") # note\n"), 0);
-  EXPECT_TRUE(facts().quiet.exists());
-  EXPECT_EQ(facts().output.first()->extension, ".htm");
+  EXPECT_TRUE(facts().settings.quiet.exists());
+  EXPECT_EQ(facts().settings.output.first()->extension, ".htm");
 }
 
 TEST_F(LoadSettingsTest, FailingLineKeepsEarlierRecords) {
@@ -253,20 +253,20 @@ TEST_F(LoadSettingsTest, FailingLineKeepsEarlierRecords) {
   for (const Case& c : cases) {
     resetfacts();
     EXPECT_EQ(load(c.content), c.code) << c.content;
-    EXPECT_TRUE(facts().create.exists()) << c.content;
+    EXPECT_TRUE(facts().settings.create.exists()) << c.content;
   }
 }
 
 TEST_F(LoadSettingsTest, SecondAtMostOneRecordKeepsTheFirst) {
   EXPECT_EQ(load("output(\".htm\")\noutput(\".php\")\nquiet\n"), err::kSecondRecord);
-  EXPECT_EQ(facts().output.first()->extension, ".htm");
-  EXPECT_FALSE(facts().quiet.exists());
+  EXPECT_EQ(facts().settings.output.first()->extension, ".htm");
+  EXPECT_FALSE(facts().settings.quiet.exists());
 }
 
 TEST_F(LoadSettingsTest, EmptyFileStoresNothing) {
   EXPECT_EQ(load(""), 0);
-  EXPECT_FALSE(facts().quiet.exists());
-  EXPECT_TRUE(facts().ghandler.empty());
+  EXPECT_FALSE(facts().settings.quiet.exists());
+  EXPECT_TRUE(facts().settings.ghandler.empty());
 }
 
 TEST_F(LoadSettingsTest, MissingFileRaisesASystemError) {

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "foundation/factstore.h"
-
 namespace qs {
 
 namespace {
@@ -229,7 +227,6 @@ std::optional<int32_t> parseinteger(std::string_view s) {
 bool searchstringfailer(std::string_view s, std::string_view sub, int64_t* found) {
   std::optional<size_t> p = substrpos(s, sub);
   int64_t pos = p ? static_cast<int64_t>(*p) : -1;
-  facts().foundpos.set(pos);
   if (found) *found = pos;
   return !p;
 }
@@ -246,7 +243,6 @@ std::string str_replace(std::string_view in, std::string_view search, std::strin
     from = p + search.size();
   }
   out.append(in.substr(from));
-  facts().foundpos.set(-1);  // as after the last, unsuccessful search
   return out;
 }
 
@@ -272,7 +268,6 @@ int countperc(std::string_view s, int n0) {
   int n = n0;
   for (char ch : s)
     if (ch == '%') ++n;
-  facts().foundpos.set(-1);  // as after the last, unsuccessful search
   return n;
 }
 

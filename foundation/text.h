@@ -56,7 +56,7 @@ std::string uppercase(std::string_view s);
 std::optional<int32_t> parseinteger(std::string_view s);
 
 /// Succeeds (true) when sub does not occur in s. The position found (1-based,
-/// -1 when absent) is stored in the foundpos record and given through found.
+/// -1 when absent) is given through found.
 bool searchstringfailer(std::string_view s, std::string_view sub, int64_t* found = nullptr);
 /// Every non-overlapping occurrence of search replaced, left to right. An
 /// empty search text leaves the input unchanged.

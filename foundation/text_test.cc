@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/factstore.h"
-
 namespace qs {
 namespace {
 
-class TextTest : public ::testing::Test {
- protected:
-  void SetUp() override { resetfacts(); }
-};
+// Pure text functions: no store is involved.
+class TextTest : public ::testing::Test {};
 
 TEST_F(TextTest, CharClassTable) {
   struct Case {
@@ -220,18 +216,16 @@ TEST_F(TextTest, ParseInteger) {
   for (const Case& c : cases) EXPECT_EQ(parseinteger(c.s), c.expected) << "[" << c.s << "]";
 }
 
-TEST_F(TextTest, SearchStringFailerSetsFoundPos) {
+TEST_F(TextTest, SearchStringFailerGivesTheFoundPosition) {
   int64_t found = 0;
   EXPECT_FALSE(searchstringfailer("banana", "nan", &found));
   EXPECT_EQ(found, 3);
-  EXPECT_EQ(facts().foundpos.get(), 3);
   EXPECT_TRUE(searchstringfailer("banana", "x", &found));
   EXPECT_EQ(found, -1);
-  EXPECT_EQ(facts().foundpos.get(), -1);
-  EXPECT_FALSE(searchstringfailer("a%b", "%"));
-  EXPECT_EQ(facts().foundpos.get(), 2);
-  EXPECT_TRUE(searchstringfailer("abc", ""));
-  EXPECT_EQ(facts().foundpos.get(), -1);
+  EXPECT_FALSE(searchstringfailer("a%b", "%", &found));
+  EXPECT_EQ(found, 2);
+  EXPECT_TRUE(searchstringfailer("abc", "", &found));
+  EXPECT_EQ(found, -1);
 }
 
 TEST_F(TextTest, StrReplace) {

@@ -39,12 +39,12 @@ std::string underscorestospaces(std::string_view text) {
 }
 
 void eachpage(const ItemVisitor& each) {
-  for (const File& f : facts().file)
+  for (const File& f : facts().project.file)
     if (!each(ListKind::Pages, f.page)) return;
 }
 
 void eachcloneof(int32_t n, const ItemVisitor& each) {
-  for (const Clone& c : facts().clone)
+  for (const Clone& c : facts().project.clone)
     if (c.index == n && !each(ListKind::Clones, c.page)) return;
 }
 
@@ -60,7 +60,7 @@ bool eachbytag(std::string_view selector, const ItemVisitor& each) {
 }
 
 void eachvalue(std::string_view name, const ItemVisitor& each) {
-  for (const Global& g : facts().g)
+  for (const Global& g : facts().project.g)
     if (g.name == name && !each(ListKind::Values, g.value)) return;
 }
 
@@ -137,7 +137,7 @@ std::optional<LinkPrompt> striptojustfilename(ListKind kind, std::string_view na
 }
 
 std::optional<LinkPrompt> striptojustfilename2(ListKind kind, std::string_view name) {
-  const Root* root = facts().root.first();
+  const Root* root = facts().project.root.first();
   if (!root) return std::nullopt;
   std::optional<std::string> relative = afterprefix(root->folder, name);
   if (!relative) return std::nullopt;

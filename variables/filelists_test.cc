@@ -15,14 +15,14 @@ class FileListsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetfacts();
-    facts().root.append(Root{"site\\"});
+    facts().project.root.append(Root{"site\\"});
   }
-  void page(const std::string& name) { facts().file.append(File{name}); }
+  void page(const std::string& name) { facts().project.file.append(File{name}); }
   void clone(int32_t index, const std::string& name, BindingList bindings = {}) {
-    facts().clone.append(Clone{index, name, std::move(bindings)});
+    facts().project.clone.append(Clone{index, name, std::move(bindings)});
   }
   void global(const std::string& name, const std::string& value) {
-    facts().g.append(Global{name, value});
+    facts().project.g.append(Global{name, value});
   }
 };
 
@@ -203,7 +203,7 @@ TEST_F(FileListsTest, FindAllKinds) {
 
 TEST_F(FileListsTest, ValueListShowsTheClonesBindingsFirst) {
   global("c", "project");
-  facts().g.pushfront(Global{"c", "clone"});
+  facts().project.g.pushfront(Global{"c", "clone"});
   EXPECT_EQ(getfilelist("~c<%>"), "<clone><project>");
 }
 

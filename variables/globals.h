@@ -8,7 +8,7 @@ namespace qs {
 
 /// The global bindings, in stored order, without copying them.
 inline const Many<Global>& glob() {
-  return facts().g;
+  return facts().project.g;
 }
 
 }  // namespace qs

@@ -37,7 +37,7 @@ std::optional<std::string> tagcollection(std::string_view name) {
 
 /// The bindings of the stream stack, top frame first.
 std::optional<std::string> streambinding(std::string_view name) {
-  for (const Frame& frame : facts().currstreamfile)
+  for (const Frame& frame : facts().page.currstreamfile)
     if (std::optional<std::string> v = frame.bindings.find(name)) return v;
   return std::nullopt;
 }
@@ -63,7 +63,7 @@ std::optional<std::string> folderorproject(std::string_view name) {
 /// address (and whatever it includes) sees none: the environment of a build
 /// job holds its secrets.
 std::optional<std::string> environment(std::string_view name) {
-  const Frame* top = facts().currstreamfile.first();
+  const Frame* top = facts().page.currstreamfile.first();
   if (top && top->fetched) return std::nullopt;
   // Longer names are beyond what the environment lookup takes.
   if (name.empty() || name.size() > 255) return std::nullopt;

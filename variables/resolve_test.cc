@@ -25,10 +25,10 @@ class ResolveTest : public ::testing::Test {
   void SetUp() override { resetfacts(); }
   void TearDown() override { resetfacts(); }
   void frame(BindingList bindings) {
-    facts().currstreamfile.pushfront(Frame{"f.sd", std::move(bindings)});
+    facts().page.currstreamfile.pushfront(Frame{"f.sd", std::move(bindings)});
   }
   void global(const std::string& name, const std::string& value) {
-    facts().g.append(Global{name, value});
+    facts().project.g.append(Global{name, value});
   }
 };
 

@@ -6,7 +6,7 @@
 namespace qs {
 
 std::optional<SeenFile> getlastseenfilewithextension(std::string_view ext) {
-  for (const std::string& file : facts().seenfile) {
+  for (const std::string& file : facts().page.seenfile) {
     ExtSplit split = splitext(splitpath(file).name);
     if (split.ext == ext) return SeenFile{file, split.base};
   }

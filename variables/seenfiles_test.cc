@@ -9,7 +9,7 @@ namespace {
 
 TEST(SeenFiles, NewestWithExactlyThatExtension) {
   resetfacts();
-  IndexedTexts& seen = facts().seenfile;
+  IndexedTexts& seen = facts().page.seenfile;
   EXPECT_EQ(getlastseenfilewithextension(".md"), std::nullopt);
   seen.pushfront("C:\\s\\old.md");
   seen.pushfront("C:\\s\\page.sd");

@@ -21,7 +21,7 @@ std::string entry(std::string_view link, std::string_view tags) {
 }
 
 std::string_view outputextension() {
-  const Output* out = facts().output.first();
+  const Output* out = facts().settings.output.first();
   return out ? std::string_view(out->extension) : kDefaultOutput;
 }
 
@@ -36,7 +36,7 @@ const T* nthrecord(const Many<T>& records, int64_t i) {
 
 // The first tags binding among the clone records named name.
 std::optional<std::string> firsttagsofclonenamed(const std::string& name) {
-  for (const Clone& c : facts().clone)
+  for (const Clone& c : facts().project.clone)
     if (c.page == name)
       if (auto tags = gettagfromfv(c.bindings)) return tags;
   return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<std::string> firsttagsofclonenamed(const std::string& name) {
 // all clones stays linear in the number of records.
 std::unordered_map<int32_t, const std::string*> firsttagsbynumber() {
   std::unordered_map<int32_t, const std::string*> first;
-  for (const Tags& t : facts().tags) first.emplace(t.index, &t.tags);  // keeps the first
+  for (const Tags& t : facts().project.tags) first.emplace(t.index, &t.tags);  // keeps the first
   return first;
 }
 
@@ -60,7 +60,7 @@ int32_t wrapadd(int32_t a, uint64_t b) {
 // clone record whether or not the clone is kept.
 void collectallclones() {
   const auto bynumber = firsttagsbynumber();
-  const Many<Clone>& clones = facts().clone;
+  const Many<Clone>& clones = facts().project.clone;
   const int32_t start = facts().ctag.get();
   facts().ctag.set(wrapadd(start, clones.size()));
   std::string collected;
@@ -96,12 +96,12 @@ bool isintaglist(std::string_view tag, const BindingList& bindings) {
 }
 
 void tagfromanyclone(std::string_view tag, const CloneVisitor& each) {
-  for (const Clone& c : facts().clone)
+  for (const Clone& c : facts().project.clone)
     if (isintaglist(tag, c.bindings) && !each(c.page)) return;
 }
 
 void tagclone(int32_t n, std::string_view tag, const CloneVisitor& each) {
-  for (const Clone& c : facts().clone)
+  for (const Clone& c : facts().project.clone)
     if (c.index == n && isintaglist(tag, c.bindings) && !each(c.page)) return;
 }
 
@@ -133,7 +133,7 @@ std::optional<std::string> gettagfromfv(const BindingList& bindings) {
 }
 
 std::optional<std::string> gettag(int32_t n) {
-  const Tags* t = facts().tags.find([n](const Tags& r) { return r.index == n; });
+  const Tags* t = facts().project.tags.find([n](const Tags& r) { return r.index == n; });
   if (!t) return std::nullopt;
   return t->tags;
 }
@@ -146,10 +146,10 @@ std::optional<std::string> gettagfromfvortags(int32_t n, const BindingList& bind
 std::optional<NameTags> pickidx(int mode, int32_t n, int64_t index) {
   const std::string* name = nullptr;
   if (mode == 1) {
-    const Clone* c = nthrecord(facts().clone, index);
+    const Clone* c = nthrecord(facts().project.clone, index);
     if (c) name = &c->page;
   } else {
-    const File* f = nthrecord(facts().file, index);
+    const File* f = nthrecord(facts().project.file, index);
     if (f) name = &f->page;
   }
   if (!name) return std::nullopt;
@@ -170,7 +170,7 @@ std::optional<LinkTags> gettagfnmvalues(int32_t n) {
 }
 
 std::optional<std::string> filenametolink(std::string_view name) {
-  const Root* root = facts().root.first();
+  const Root* root = facts().project.root.first();
   if (!root) return std::nullopt;
   std::string file = splitext(name).base;
   file += outputextension();

@@ -19,14 +19,16 @@ class TagsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetfacts();
-    facts().root.append(Root{"site\\"});
-    facts().output.append(Output{".html"});
+    facts().project.root.append(Root{"site\\"});
+    facts().settings.output.append(Output{".html"});
   }
-  void page(const std::string& name) { facts().file.append(File{name}); }
+  void page(const std::string& name) { facts().project.file.append(File{name}); }
   void clone(int32_t index, const std::string& name, BindingList bindings = {}) {
-    facts().clone.append(Clone{index, name, std::move(bindings)});
+    facts().project.clone.append(Clone{index, name, std::move(bindings)});
   }
-  void tags(int32_t index, const std::string& text) { facts().tags.append(Tags{index, text}); }
+  void tags(int32_t index, const std::string& text) {
+    facts().project.tags.append(Tags{index, text});
+  }
   // The collection as "@ALL" makes it: both records reset first.
   std::string all() {
     facts().ct.set("");
@@ -102,8 +104,8 @@ TEST_F(TagsTest, LinkReplacesTheExtensionBelowTheRoot) {
   EXPECT_EQ(filenametolink("site\\doc.md"), "/doc.html");
   EXPECT_EQ(filenametolink("other\\post.sd"), std::nullopt);
   EXPECT_EQ(filenametolink("SITE\\post.sd"), std::nullopt);
-  facts().output.clear();
-  facts().output.append(Output{".htm"});
+  facts().settings.output.clear();
+  facts().settings.output.append(Output{".htm"});
   EXPECT_EQ(filenametolink("site\\a\\b.sd"), "/a/b.htm");
 }
 
@@ -127,7 +129,7 @@ TEST_F(TagsTest, AllClonesLeavesOutPagesUntaggedAndOutsideClonesButCountsThem) {
   EXPECT_EQ(all(), entry("/rec.html", "late,") + entry("/two.html", "first,"));
   EXPECT_EQ(facts().ctag.get(), 4);
   resetfacts();
-  facts().root.append(Root{"site\\"});
+  facts().project.root.append(Root{"site\\"});
   EXPECT_EQ(all(), "");
 }
 
@@ -170,7 +172,7 @@ TEST_F(TagsTest, OneCloneTakesTheTagsOfTheFirstCloneOfItsName) {
   clone(1, "site\\same.sd", {{"tags", "twin,"}});
   tags(0, "record,");
   EXPECT_EQ(one(0), entry("/same.html", "twin,"));
-  EXPECT_EQ(gettagfromfvortags(0, facts().clone.first()->bindings), "record,");
+  EXPECT_EQ(gettagfromfvortags(0, facts().project.clone.first()->bindings), "record,");
 }
 
 TEST_F(TagsTest, TagsTextIsCopiedUnescaped) {
