@@ -2,8 +2,8 @@
 
 #include "files/confine.h"
 #include "files/disk.h"
-#include "files/handlers.h"
 #include "files/paths.h"
+#include "files/remote.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"

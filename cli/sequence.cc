@@ -10,7 +10,7 @@
 #include "files/buildlock.h"
 #include "files/disk.h"
 #include "files/folders.h"
-#include "files/handlers.h"
+#include "files/placeholders.h"
 #include "files/sources.h"
 #include "files/unlisted.h"
 #include "files/verbs.h"

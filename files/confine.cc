@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "files/paths.h"
-#include "files/sources.h"
-#include "foundation/factstore.h"
 #include "foundation/text.h"
 
 namespace qs {
@@ -82,11 +80,6 @@ bool liesinside(std::string_view path, std::string_view folder) {
   for (size_t i = 0; i < f->size(); ++i)
     if ((*p)[i] != (*f)[i]) return false;
   return true;
-}
-
-std::string projectfolder(std::string_view settingsfolder) {
-  const Root* root = facts().project.root.first();
-  return verifyfile(2, std::string(settingsfolder) + (root ? root->folder : std::string()));
 }
 
 }  // namespace qs

@@ -22,8 +22,4 @@ bool isinnerfolder(std::string_view path);
 /// nowhere.
 bool liesinside(std::string_view path, std::string_view folder);
 
-/// The project's own part of a settings folder ("projs\" or "build\") for
-/// the project's root, made absolute beside the executable.
-std::string projectfolder(std::string_view settingsfolder);
-
 }  // namespace qs

@@ -4,10 +4,13 @@
 // "!" and finally a converter handler.
 #include "files/sources.h"
 
+#include "files/cachenames.h"
 #include "files/cmdargument.h"
 #include "files/disk.h"
 #include "files/handlers.h"
 #include "files/paths.h"
+#include "files/placeholders.h"
+#include "files/remote.h"
 #include "files/runcommand.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
@@ -20,12 +23,6 @@
 namespace qs {
 
 namespace {
-
-constexpr std::string_view kRemotePrefix = "https://";
-
-bool isremote(std::string_view name) {
-  return name.starts_with(kRemotePrefix);
-}
 
 /// Existence where a failing test must count as "absent" rather than end
 /// the run.
@@ -149,6 +146,11 @@ std::string getproperfnorurl(std::string_view name) {
   return getproperfn(2, name);
 }
 
+std::string projectfolder(std::string_view settingsfolder) {
+  const Root* root = facts().project.root.first();
+  return verifyfile(2, std::string(settingsfolder) + (root ? root->folder : std::string()));
+}
+
 std::optional<std::string> getfromprojectfolder(std::string_view name) {
   const FactStore& f = facts();
   if (!f.settings.fragmentfolder.exists() || !f.project.root.exists()) return std::nullopt;
@@ -178,6 +180,27 @@ std::optional<std::string> getfile_str(std::string_view path) {
   qwrite(formattext("Either the file does not exist or I could not find the handler for:\n%\n\n",
                     {path}));
   return std::nullopt;
+}
+
+std::optional<std::string> url_file_str(bool remote, std::string_view base, std::string_view ext,
+                                        std::string_view path) {
+  if (remote) {
+    std::optional<std::string> cached = cachefilename(base, ext);
+    if (!cached) return std::nullopt;
+    return getcurlstr(path, verifyfile(2, *cached));
+  }
+  // Without -r a file that can be read is all there is to it: one read
+  // instead of an existence test and a read. A failed read goes the long
+  // way, so that the test and the report come as they always do.
+  if (!facts().settings.create.exists()) {
+    try {
+      return loadtext(path);
+    } catch (const RuntimeError&) {
+    }
+  }
+  // Placeholders belong to the project's own fragment folder.
+  if (auto text = placeholder(path, projectfolder(getfoldernm(1)))) return text;
+  return loadreported(path);
 }
 
 }  // namespace qs

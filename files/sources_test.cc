@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "files/handlers.h"
+#include "files/cachenames.h"
 #include "files/paths.h"
 #include "files/testtree.h"
 #include "foundation/factstore.h"
@@ -185,6 +185,37 @@ TEST_F(Sources, ACloneReadsItsSourcePageAndOnlyThat) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(getfile_str("site\\copy.sd", t.win("projs/site/copy.sd")), std::nullopt);
   ::testing::internal::GetCapturedStdout();
+}
+
+TEST(UrlFileStr, PlaceholderUnderCreateWithFoldersAndRecord) {
+  TempTree t;
+  facts().settings.create.append({});
+  facts().settings.fragmentfolder.append({t.win("projs/")});
+  facts().project.root.append({"site\\"});
+  // Only inside the project's own fragment folder.
+  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/other/x.sd")), std::nullopt);
+  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/site/../x.sd")), std::nullopt);
+  EXPECT_FALSE(t.exists("projs/other/x.sd"));
+  EXPECT_FALSE(t.exists("projs/x.sd"));
+  std::string path = t.win("projs/site/inc/header.sd");
+  EXPECT_EQ(url_file_str(false, "", ".sd", path),
+            "This is just some placeholder text. Please replace this!");
+  EXPECT_EQ(t.read("projs/site/inc/header.sd"),
+            "This is just some placeholder text. Please replace this!");
+  ASSERT_EQ(facts().placeholderfile.size(), 1u);
+  EXPECT_EQ(*facts().placeholderfile.first(), path);
+
+  // An existing file is read, not replaced.
+  t.write("projs/site/real.sd", "real\r\n");
+  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/site/real.sd")), "real\n");
+  EXPECT_EQ(facts().placeholderfile.size(), 1u);
+}
+
+TEST(UrlFileStr, MissingFileWithoutCreateFails) {
+  TempTree t;
+  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("nothing.sd")), std::nullopt);
+  EXPECT_FALSE(t.exists("nothing.sd"));
+  EXPECT_TRUE(facts().placeholderfile.empty());
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "files/handlers.h"
 #include "files/paths.h"
+#include "files/remote.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
