@@ -4,8 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "engine/pagebuild.h"
-#include "engine/scanner.h"
+#include "engine/pagetext.h"
 #include "files/paths.h"
 #include "foundation/console.h"
 #include "foundation/errorreport.h"
@@ -35,21 +34,21 @@ void markinsertions() {
 
 /// Include by variable ("!" + name, the value naming the file), then by the
 /// trimmed name itself, which may still begin with "!".
-bool includefile(const std::string& file, const BindingList& bindings) {
+bool includefile(const std::string& file, const BindingList& bindings, Includer& includer) {
   markinsertions();
   std::optional<std::string> t = trim(file);
   if (!t) return false;
   if (t->starts_with('!')) {
     std::optional<std::string> value = fetchfromallvars(std::string_view(*t).substr(1));
-    if (value && process_rest_sd(*value, bindings)) return true;
+    if (value && includer.include(*value, bindings)) return true;
   }
-  return process_rest_sd(*t, bindings);
+  return includer.include(*t, bindings);
 }
 
-bool runin(const ins::In& in) {
+bool runin(const ins::In& in, Includer& includer) {
   if (in.file == "<" && addtocurrnv("<", in.bindings)) return true;
   if (in.file == ">" && addtocurrnv(">", in.bindings)) return true;
-  return includefile(in.file, in.bindings);
+  return includefile(in.file, in.bindings, includer);
 }
 
 /// "!." followed by at least "!" at the end: an extension placeholder.
@@ -112,8 +111,8 @@ bool runbeg(const ins::Beg& beg) {
 
 }  // namespace
 
-bool actontokens3(const Instruction& instruction) {
-  return std::visit(Overload{[](const ins::In& in) { return runin(in); },
+bool actontokens3(const Instruction& instruction, Includer& includer) {
+  return std::visit(Overload{[&](const ins::In& in) { return runin(in, includer); },
                              [](const ins::P& p) {
                                return addtocurrnv("<", {Binding{p.name, p.value}});
                              },
@@ -121,8 +120,8 @@ bool actontokens3(const Instruction& instruction) {
                                return addtocurrnv(">", {Binding{a.name, a.value}});
                              },
                              // Exactly an in without bindings, "<" and ">" included.
-                             [](const ins::I& i) {
-                               return runin(ins::In{i.file, {}});
+                             [&](const ins::I& i) {
+                               return runin(ins::In{i.file, {}}, includer);
                              },
                              [](const ins::V& v) { return runv(v); },
                              [](const ins::Beg& beg) { return runbeg(beg); },
@@ -166,17 +165,6 @@ bool isdirectfile(const Slist& list, std::string_view ext) {
 bool isdirectextension(std::string_view ext) {
   const DirectFiles* direct = facts().project.directfiles.first();
   return direct && isdirectfile(direct->files, ext);
-}
-
-bool insert_direct_or_stream_toks(const std::string& resolved, std::string_view text,
-                                  std::string_view start, std::string_view end) {
-  std::string ext = splitext(resolved).ext;
-  if (isdirectextension(ext)) {
-    addtocurrstream(text);
-    changespecialvar(ext);
-    return true;
-  }
-  return stream_toks(text, start, end);
 }
 
 void changespecialvar(std::string_view ext) {

@@ -9,6 +9,7 @@ namespace {
 
 using enginetest::EngineTest;
 using enginetest::Expanded;
+using enginetest::MemoryIncluder;
 
 using InterpreterTest = EngineTest;
 
@@ -65,31 +66,45 @@ TEST_F(InterpreterTest, UnknownVariableWarnsOnce) {
 }
 
 TEST_F(InterpreterTest, IncludedSourceSeesItsOwnBindingsFirst) {
-  source("part.sd", "[[v(\"aa\")]][[v(\"bb\")]][[v(\"cc\")]][[p(\"cc\",\"inner\")]][[v(\"cc\")]]");
+  MemoryIncluder sources;
+  sources.sources["part.sd"] =
+      "[[v(\"aa\")]][[v(\"bb\")]][[v(\"cc\")]][[p(\"cc\",\"inner\")]][[v(\"cc\")]]";
   Expanded e = expand(
       "[[p(\"aa\",\"page\")]][[p(\"cc\",\"page\")]]"
       "[[in(\"part.sd\",[g(\"aa\",\"A\"),g(\"bb\",\"B\"),g(\"aa\",\"later\")])]]|"
-      "[[v(\"cc\")]][[v(\"bb\")]]");
+      "[[v(\"cc\")]][[v(\"bb\")]]",
+      sources);
   EXPECT_EQ(e.text, "ABpageinner|page");
   EXPECT_EQ(e.out, "WARNING: Could not find value for \"bb\" in file: " + src("page.sd") + "\n");
+  EXPECT_EQ(sources.asked, Slist{"part.sd"});
 }
 
 TEST_F(InterpreterTest, IncludeByVariableFallsBackToTheLiteralName) {
-  source("foot.sd", "FOOT");
-  source("!part.sd", "LITERAL");
-  EXPECT_EQ(expand("[[p(\"part\",\"foot.sd\")]][[in(\" !part\",[])]]").text, "FOOT");
-  // No variable "part.sd": the file of that very name.
-  EXPECT_EQ(expand("[[in(\"!part.sd\",[])]]").text, "LITERAL");
+  MemoryIncluder sources;
+  sources.sources["foot.sd"] = "FOOT";
+  sources.sources["!part.sd"] = "LITERAL";
+  EXPECT_EQ(expand("[[p(\"part\",\"foot.sd\")]][[in(\" !part\",[])]]", sources).text, "FOOT");
+  EXPECT_EQ(sources.asked, Slist{"foot.sd"});
+  // No variable "part.sd": the source of that very name.
+  sources.asked.clear();
+  EXPECT_EQ(expand("[[in(\"!part.sd\",[])]]", sources).text, "LITERAL");
+  EXPECT_EQ(sources.asked, Slist{"!part.sd"});
+  // A variable naming a source that fails: the literal name is tried next.
+  sources.asked.clear();
+  EXPECT_EQ(expand("[[p(\"x\",\"gone.sd\")]][[in(\"!x\",[])]]", sources).text, "in(\"!x\",[])");
+  EXPECT_EQ(sources.asked, (Slist{"gone.sd", "!x"}));
 }
 
 TEST_F(InterpreterTest, IncludeNamesAreTrimmedButAngleBracketsAreExact) {
-  source("header.sd", "H");
-  EXPECT_EQ(expand("[[i(\" header.sd \")]]").text, "H");
-  Expanded e = expand("[[in(\" <\",[g(\"k\",\"1\")])]][[v(\"k\")]]");
+  MemoryIncluder sources;
+  sources.sources["header.sd"] = "H";
+  EXPECT_EQ(expand("[[i(\" header.sd \")]]", sources).text, "H");
+  EXPECT_EQ(sources.asked, Slist{"header.sd"});
+  sources.asked.clear();
+  Expanded e = expand("[[in(\" <\",[g(\"k\",\"1\")])]][[v(\"k\")]]", sources);
   EXPECT_EQ(e.text, "in(\" <\",[g(\"k\",\"1\")])k");
-  EXPECT_TRUE(
-      e.out.ends_with("Warning: Unknown meta-instruction found in\n" + src("page.sd") + "\n\n"))
-      << e.out;
+  EXPECT_EQ(e.out, "Warning: Unknown meta-instruction found in\n" + src("page.sd") + "\n\n");
+  EXPECT_EQ(sources.asked, Slist{"<"});
 }
 
 TEST_F(InterpreterTest, FailedIncludeKeepsEarlierEffectsAndIsUnknown) {

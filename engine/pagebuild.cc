@@ -5,6 +5,7 @@
 
 #include "engine/incremental.h"
 #include "engine/interpreter.h"
+#include "engine/pagetext.h"
 #include "engine/scanner.h"
 #include "files/confine.h"
 #include "files/disk.h"
@@ -99,7 +100,8 @@ bool expandpage(const std::string& pagename) {
   std::optional<std::string> text = readsource(pagename, resolved);
   if (!text) return false;
   Delimiters d = currentdelimiters();
-  return stream_toks(*text, d.open, d.close);
+  SourceIncluder includer;
+  return stream_toks(*text, d.open, d.close, includer);
 }
 
 /// The unlisted pass never replaces a page this run wrote: the clash is
@@ -127,6 +129,20 @@ bool buildpage(const std::string& pagename) {
   saveas(outname, facts().page.accumulator);
   facts().writtenpage.emplace(uppercase(file), pagename);
   return true;
+}
+
+/// Inserts text unchanged when resolved is a direct file (then fills its
+/// extension placeholders), else expands it; false when the expansion fails.
+bool insert_direct_or_stream_toks(const std::string& resolved, std::string_view text,
+                                  std::string_view start, std::string_view end) {
+  SourceIncluder includer;
+  std::string ext = splitext(resolved).ext;
+  if (isdirectextension(ext)) {
+    addtocurrstream(text);
+    changespecialvar(ext);
+    return true;
+  }
+  return stream_toks(text, start, end, includer);
 }
 
 /// Removes the frame that this inclusion pushed: the first from the top
@@ -217,6 +233,10 @@ void saveas(std::string_view outname, std::string_view content) {
   // page that a failure left unwritten.
   savetext(file, content);
   qwrite(formattext("Saved: %\n", {file}));
+}
+
+bool SourceIncluder::include(const std::string& name, const BindingList& bindings) {
+  return process_rest_sd(name, bindings);
 }
 
 bool process_rest_sd(const std::string& name, const BindingList& bindings) {

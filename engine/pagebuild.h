@@ -5,9 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "engine/includer.h"
 #include "foundation/records.h"
 
 namespace qs {
+
+/// Inclusions as the page build makes them: resolved, read from disk or
+/// fetched, refused when circular or nested too deep.
+class SourceIncluder final : public Includer {
+ public:
+  bool include(const std::string& name, const BindingList& bindings) override;
+};
 
 /// Builds every page of the list, in order.
 void processfiles2(const Slist& pages);

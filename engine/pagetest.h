@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +24,26 @@ namespace qs::enginetest {
 struct Expanded {
   std::string text;
   std::string out;
+};
+
+/// Sources held in memory, for the tests of the interpreter: an inclusion
+/// expands the named text with its bindings as the top frame, as the page
+/// build does, and records each name it was asked for.
+class MemoryIncluder final : public Includer {
+ public:
+  std::map<std::string, std::string> sources;
+  Slist asked;
+
+  bool include(const std::string& name, const BindingList& bindings) override {
+    asked.push_back(name);
+    auto it = sources.find(name);
+    if (it == sources.end()) return false;
+    Many<Frame>& frames = facts().page.currstreamfile;
+    frames.pushfront(Frame{name, bindings});
+    bool ok = stream_toks(it->second, "[[", "]]", *this);
+    frames.removefirst();
+    return ok;
+  }
 };
 
 class EngineTest : public ::testing::Test {
@@ -84,9 +105,14 @@ class EngineTest : public ::testing::Test {
   /// Expands text as the text of a page named page.sd (its frame and seen
   /// record in place), without saving anything.
   Expanded expand(std::string_view text, bool* ok = nullptr) {
+    SourceIncluder includer;
+    return expand(text, includer, ok);
+  }
+  /// The same with inclusions made by includer.
+  Expanded expand(std::string_view text, Includer& includer, bool* ok = nullptr) {
     resetpage(src("page.sd"), false);
     ::testing::internal::CaptureStdout();
-    bool r = stream_toks(text, "[[", "]]");
+    bool r = stream_toks(text, "[[", "]]", includer);
     std::fflush(stdout);
     Expanded e{facts().page.accumulator, ::testing::internal::GetCapturedStdout()};
     if (ok) *ok = r;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/interpreter.h"
+#include "engine/pagetext.h"
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/errorreport.h"
@@ -11,15 +12,6 @@
 #include "foundation/termreader.h"
 
 namespace qs {
-
-void addtocurrstream(std::string_view piece) {
-  std::string& page = facts().page.accumulator;
-  // A few bytes of source can ask for gigabytes (wide formats, repeated
-  // inclusions): a page has an upper bound, and going over it fails the page.
-  if (page.size() + piece.size() > kMaxPageText) raise(err::kPageTooLong, "scanner", 1);
-  // Appending in place keeps the cost of a page linear in its length.
-  page.append(piece);
-}
 
 namespace {
 
@@ -34,26 +26,26 @@ std::string withoutlinefeeds(std::string_view inner) {
 
 /// Reads wrapped as an instruction list; a reading error is a plain failure
 /// here (the text is then shown as unknown, not reported as an error).
-bool readandrun(std::string_view wrapped) {
+bool readandrun(std::string_view wrapped, Includer& includer) {
   InstructionList list;
   try {
     list = readvalue<InstructionList>(wrapped);
   } catch (const RuntimeError&) {
     return false;
   }
-  return actontokens2(list);
+  return actontokens2(list, includer);
 }
 
 }  // namespace
 
-bool actontokens2(const InstructionList& list) {
+bool actontokens2(const InstructionList& list, Includer& includer) {
   for (const Instruction& ins : list)
-    if (!actontokens3(ins)) return false;
+    if (!actontokens3(ins, includer)) return false;
   return true;
 }
 
-void actontokens(std::string_view wrapped) {
-  if (readandrun(wrapped)) return;
+void actontokens(std::string_view wrapped, Includer& includer) {
+  if (readandrun(wrapped, includer)) return;
   std::string_view inner = wrapped;
   if (!inner.empty() && inner.front() == '[') inner.remove_prefix(1);
   if (!inner.empty() && inner.back() == ']') inner.remove_suffix(1);
@@ -62,7 +54,8 @@ void actontokens(std::string_view wrapped) {
       formattext("Warning: Unknown meta-instruction found in\n%\n\n", {getcurrfn().value_or("")}));
 }
 
-bool stream_toks(std::string_view text, std::string_view start, std::string_view end) {
+bool stream_toks(std::string_view text, std::string_view start, std::string_view end,
+                 Includer& includer) {
   // Empty delimiters cannot mark anything: such a text has no instructions.
   if (start.empty() || end.empty()) {
     addtocurrstream(text);
@@ -83,7 +76,7 @@ bool stream_toks(std::string_view text, std::string_view start, std::string_view
     std::string wrapped(1, '[');
     wrapped += withoutlinefeeds(rest.substr(0, close));
     wrapped.push_back(']');
-    actontokens(wrapped);
+    actontokens(wrapped, includer);
     text = rest.substr(close + end.size());
   }
 }

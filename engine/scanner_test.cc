@@ -65,13 +65,15 @@ TEST_F(ScannerTest, StartWithoutEndFailsKeepingTheTextBefore) {
 
 TEST_F(ScannerTest, EqualDelimitersAlternate) {
   facts().page.currstreamfile.pushfront(Frame{"p.sd", {}});
-  EXPECT_TRUE(stream_toks("a@@p(\"k\",\"K\")@@b@@v(\"k\")@@c", "@@", "@@"));
+  SourceIncluder includer;
+  EXPECT_TRUE(stream_toks("a@@p(\"k\",\"K\")@@b@@v(\"k\")@@c", "@@", "@@", includer));
   EXPECT_EQ(facts().page.accumulator, "abKc");
 }
 
 TEST_F(ScannerTest, EmptyDelimitersMeanNoInstructions) {
-  EXPECT_TRUE(stream_toks("a[[v(\"x\")]]b", "", "]]"));
-  EXPECT_TRUE(stream_toks("|c", "[[", ""));
+  SourceIncluder includer;
+  EXPECT_TRUE(stream_toks("a[[v(\"x\")]]b", "", "]]", includer));
+  EXPECT_TRUE(stream_toks("|c", "[[", "", includer));
   EXPECT_EQ(facts().page.accumulator, "a[[v(\"x\")]]b|c");
 }
 
