@@ -8,40 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "engine/pagebuild.h"
 #include "foundation/factstore.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// A fresh temporary folder, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device rd;
-    do path_ = fs::temp_directory_path() / ("qs-bench-" + std::to_string(rd()));
-    while (!fs::create_directory(path_));
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  /// The folder as the program names it ("C:\..." on POSIX, ending in "\").
-  std::string win(const std::string& rel) const {
-    std::string s = (path_ / rel).string() + "/";
-    for (char& c : s)
-      if (c == '/') c = '\\';
-    return s.starts_with('\\') ? "C:" + s : s;
-  }
-
- private:
-  fs::path path_;
-};
+using qs::testing::TempFolder;
 
 void writefile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -83,7 +60,7 @@ std::string pagetext(const Shape& s) {
 
 /// Builds a project of this shape; gives the seconds taken by the pages.
 double run(const Shape& s) {
-  TempFolder tmp;
+  TempFolder tmp("qs-bench-");
   fs::path projs = tmp.path() / "projs";
   writefragments(projs);
   std::string text = pagetext(s);
@@ -96,8 +73,8 @@ double run(const Shape& s) {
   qs::resetfacts();
   qs::FactStore& f = qs::facts();
   f.settings.quiet.append(qs::Quiet{});
-  f.settings.fragmentfolder.append(qs::FragmentFolder{tmp.win("projs")});
-  f.settings.buildfolder.append(qs::BuildFolder{tmp.win("build")});
+  f.settings.fragmentfolder.append(qs::FragmentFolder{tmp.win("projs/")});
+  f.settings.buildfolder.append(qs::BuildFolder{tmp.win("build/")});
   f.settings.delimiters.append(qs::Delimiters{"[[", "]]"});
   f.settings.mark.append(qs::Mark{"{{range %s }}", "{{end}}"});
   f.settings.output.append(qs::Output{".html"});

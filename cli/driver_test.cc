@@ -30,10 +30,7 @@ TEST(CommandLineText, SkipsTheProgramNameAndTheBlanksAroundIt) {
   for (const Case& c : cases) EXPECT_EQ(commandlinetext(c.full), c.text) << c.full;
 }
 
-class Options : public ::testing::Test {
- protected:
-  void SetUp() override { resetfacts(); }
-};
+class Options : public ::testing::Test {};
 
 TEST_F(Options, QuietIsRemovedEverywhereAndSilencesTheBanner) {
   ::testing::internal::CaptureStdout();

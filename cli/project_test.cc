@@ -5,14 +5,14 @@
 #include <filesystem>
 
 #include "cli/settings.h"
-#include "files/testtree.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using qs::testing::TempTree;
+using qs::testing::TempFolder;
 
 class Project : public ::testing::Test {
  protected:
@@ -22,7 +22,7 @@ class Project : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 
-  TempTree t;  // resets the fact store
+  TempFolder t;  // resets the fact store
   std::filesystem::path saved_;
 };
 

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "files/testtree.h"
 #include "foundation/factstore.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using qs::testing::TempTree;
+using qs::testing::TempFolder;
 
 /// Runs in a fresh working folder. The cache beside the test program is
 /// created and emptied like the program's own.
@@ -22,7 +22,7 @@ class Settings : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 
-  TempTree t;
+  TempFolder t;
   std::filesystem::path saved_;
 };
 

@@ -7,14 +7,14 @@
 
 #include "files/disk.h"
 #include "files/paths.h"
-#include "files/testtree.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using testing::TempTree;
+using testing::TempFolder;
 
 TEST(CacheFileName, FlattensFoldersAndDropsInnerExtensions) {
   EXPECT_EQ(cachefilename("docs\\intro", ".sd"), "cache\\docs_intro.sd");

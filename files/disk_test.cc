@@ -9,24 +9,17 @@
 #include <tuple>
 #include <vector>
 
-#include "files/testtree.h"
 #include "foundation/error.h"
 #include "platform/platform.h"
+#include "tests/support/errorof.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using TempFolder = testing::TempTree;
+using testing::TempFolder;
 
-template <class F>
-int errorof(F f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::errorof;
 
 std::vector<std::string> names(const std::vector<platform::Entry>& entries) {
   std::vector<std::string> r;

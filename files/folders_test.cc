@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "files/runcommand.h"
-#include "files/testtree.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using TempFolder = testing::TempTree;
+using testing::TempFolder;
 
 std::vector<std::string> pending() {
   return std::vector<std::string>(facts().tomake.begin(), facts().tomake.end());

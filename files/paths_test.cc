@@ -6,18 +6,12 @@
 
 #include "foundation/error.h"
 #include "platform/platform.h"
+#include "tests/support/errorof.h"
 
 namespace qs {
 namespace {
 
-int errorof(void (*f)()) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::errorof;
 
 TEST(SplitPath, SplitsAtLastSeparatorOrColon) {
   struct Case {

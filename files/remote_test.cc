@@ -7,14 +7,14 @@
 
 #include "files/disk.h"
 #include "files/paths.h"
-#include "files/testtree.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using testing::TempTree;
+using testing::TempFolder;
 
 struct FieldCase {
   std::string text, key, sep;
@@ -63,7 +63,7 @@ TEST(FileNameExtFileOrUrl, RemoteNamesUseTheirFileField) {
 }
 
 TEST(ChkDeleteFile, KeepsCacheFilesOnly) {
-  TempTree t;
+  TempFolder t;
   t.write("cache/a.sd", "x");
   t.write("Cache/b.sd", "x");
   t.write("tmp123", "x");
@@ -77,7 +77,7 @@ TEST(ChkDeleteFile, KeepsCacheFilesOnly) {
 }
 
 TEST(GetCurlStr, AnExistingTargetIsServedWithoutAClient) {
-  TempTree t;
+  TempFolder t;
   t.write("cache/page.sd", "cached\r\ntext");
   t.write("cache/empty.sd", "");
   EXPECT_EQ(getcurlstr("https://h/?file=page.sd", t.win("cache/page.sd")), "cached\ntext");
@@ -85,7 +85,7 @@ TEST(GetCurlStr, AnExistingTargetIsServedWithoutAClient) {
 }
 
 TEST(GetCurlStr, FailsQuietlyWithoutHttpsOrWithoutTheClient) {
-  TempTree t;
+  TempFolder t;
   if (fileexists(exefolder() + "curl\\curl.exe"))
     GTEST_SKIP() << "an HTTP client lies beside the test program";
   ::testing::internal::CaptureStdout();

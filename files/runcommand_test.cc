@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "files/testtree.h"
 #include "platform/platform.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using TempFolder = testing::TempTree;
+using testing::TempFolder;
 
 // A file that is no program cannot start, whatever the host.
 TEST(RunCommand, ProgramThatCannotStartGivesZero) {

@@ -6,13 +6,13 @@
 
 #include "files/cachenames.h"
 #include "files/paths.h"
-#include "files/testtree.h"
 #include "foundation/factstore.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using qs::testing::TempTree;
+using qs::testing::TempFolder;
 
 constexpr const char* kNoSource =
     "Either the file does not exist or I could not find the handler for:\n";
@@ -40,7 +40,7 @@ class Sources : public ::testing::Test {
     f.settings.buildfolder.append({"build\\"});
   }
 
-  TempTree t;
+  TempFolder t;
   std::filesystem::path saved_;
 };
 
@@ -188,7 +188,7 @@ TEST_F(Sources, ACloneReadsItsSourcePageAndOnlyThat) {
 }
 
 TEST(UrlFileStr, PlaceholderUnderCreateWithFoldersAndRecord) {
-  TempTree t;
+  TempFolder t;
   facts().settings.create.append({});
   facts().settings.fragmentfolder.append({t.win("projs/")});
   facts().project.root.append({"site\\"});
@@ -212,7 +212,7 @@ TEST(UrlFileStr, PlaceholderUnderCreateWithFoldersAndRecord) {
 }
 
 TEST(UrlFileStr, MissingFileWithoutCreateFails) {
-  TempTree t;
+  TempFolder t;
   EXPECT_EQ(url_file_str(false, "", ".sd", t.win("nothing.sd")), std::nullopt);
   EXPECT_FALSE(t.exists("nothing.sd"));
   EXPECT_TRUE(facts().placeholderfile.empty());

@@ -4,14 +4,14 @@
 
 #include <random>
 
-#include "files/testtree.h"
 #include "foundation/factstore.h"
 #include "foundation/substringset.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using testing::TempTree;
+using testing::TempFolder;
 
 struct StampCase {
   std::vector<int> target, source;  // Day, Month, Year, Hour, Minute, Second
@@ -112,7 +112,7 @@ class WalkUnknowns : public ::testing::Test {
     t.touch("projs/build/qs/build/mysite/blog/same.html", 0);
     t.mkdir("projs/build/qs/build/mysite/folder.html");
   }
-  TempTree t;
+  TempFolder t;
   std::string fragmentroot = t.win("projs/build/qs/projs/");
   std::string buildroot = t.win("projs/build/qs/build/");
 };
@@ -147,7 +147,7 @@ TEST_F(WalkUnknowns, MissingFolderIsSkippedAndQuietPrintsNothing) {
 }
 
 TEST(CheckIfNewer, MissingTargetCountsAsOlder) {
-  TempTree t;
+  TempFolder t;
   EXPECT_TRUE(checkifnewer(t.win("none.html"), 1, 1, 1990, 0, 0, 0));
   t.write("page.html", "x");
   EXPECT_FALSE(checkifnewer(t.win("page.html"), 1, 1, 1990, 0, 0, 0));

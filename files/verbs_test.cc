@@ -2,26 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "files/testtree.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
+#include "tests/support/errorof.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
-using testing::TempTree;
+using testing::TempFolder;
 
-int raisedcode(auto&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::errorof;
 
 TEST(CleanBak, DeletesMatchesBelowTheFolderInnermostLineFirst) {
-  TempTree t;
+  TempFolder t;
   t.write("build/site/index.BAK", "old");
   t.write("build/site/index.html", "page");
   t.write("build/site/blog/post.bak", "old");
@@ -43,7 +37,7 @@ TEST(CleanBak, DeletesMatchesBelowTheFolderInnermostLineFirst) {
 }
 
 TEST(CleanBak, EmptyPatternMatchesTheOutputExtensionOnly) {
-  TempTree t;
+  TempFolder t;
   t.write("b/page.html", "p");
   t.write("b/page.htm", "p");
   t.write("b/page.BAK", "p");
@@ -57,7 +51,7 @@ TEST(CleanBak, EmptyPatternMatchesTheOutputExtensionOnly) {
 }
 
 TEST(CleanBak, TheLockFileIsNoPageEvenForAPatternThatMatchesEveryName) {
-  TempTree t;
+  TempFolder t;
   t.write("b/page", "p");
   t.write("b/quernstow.lock", "");
   facts().settings.quiet.append({});
@@ -67,11 +61,11 @@ TEST(CleanBak, TheLockFileIsNoPageEvenForAPatternThatMatchesEveryName) {
 }
 
 TEST(CleanBak, MissingFolderAndReadOnlyFileRaise) {
-  TempTree t;
-  EXPECT_EQ(raisedcode([&] { cleanbak("*.bak", t.win("nothing/")); }), 7003);
+  TempFolder t;
+  EXPECT_EQ(errorof([&] { cleanbak("*.bak", t.win("nothing/")); }), 7003);
   t.write("b/a.BAK", "old");
   t.setreadonly("b/a.BAK");
-  EXPECT_EQ(raisedcode([&] { cleanbak("*.bak", t.win("b/")); }), 7005);
+  EXPECT_EQ(errorof([&] { cleanbak("*.bak", t.win("b/")); }), 7005);
   EXPECT_TRUE(t.exists("b/a.BAK"));
 }
 
@@ -97,7 +91,7 @@ class CopyFil : public ::testing::Test {
     t.mkdir("build/projs/qs/build/site/img/icons");
     t.write("build/projs/qs/build/site/img/logo.png", "old png");
   }
-  TempTree t;
+  TempFolder t;
   std::string src = t.win("build/projs/qs/projs/site/");
   std::string dst = t.win("build/projs/qs/build/site/");
 };
@@ -129,7 +123,7 @@ TEST_F(CopyFil, CopiesMissingExtraFilesFromTheMirroredFolder) {
 
 TEST_F(CopyFil, BuildFolderWithoutSourceCounterpartRaises) {
   t.mkdir("build/projs/qs/build/site/stale");
-  EXPECT_EQ(raisedcode([&] { copyfil("*.*", dst, src, dst); }), 7003);
+  EXPECT_EQ(errorof([&] { copyfil("*.*", dst, src, dst); }), 7003);
 }
 
 }  // namespace

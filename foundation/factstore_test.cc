@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "tests/support/errorof.h"
 
 namespace qs {
 namespace {
 
-class FactStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override { resetfacts(); }
-};
+class FactStoreTest : public ::testing::Test {};
 
-int errorof(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::errorof;
 
 std::vector<std::string> names(const Many<Global>& kind) {
   std::vector<std::string> out;

@@ -11,10 +11,7 @@
 namespace qs {
 namespace {
 
-class FormatterTest : public ::testing::Test {
- protected:
-  void SetUp() override { resetfacts(); }
-};
+class FormatterTest : public ::testing::Test {};
 
 struct Case {
   std::string format;

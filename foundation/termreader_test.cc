@@ -10,24 +10,16 @@
 
 #include "foundation/error.h"
 #include "foundation/factstore.h"
+#include "tests/support/errorof.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
 
 // The error number raised by f, or 0 when it raises none.
-int errorof(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::errorof;
 
-class TermReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override { resetfacts(); }
-};
+class TermReaderTest : public ::testing::Test {};
 
 TEST_F(TermReaderTest, ProjectFactListWithEveryKind) {
   ProjectFactList list = readvalue<ProjectFactList>(
@@ -177,25 +169,10 @@ TEST_F(TermReaderTest, FieldlessAlternatives) {
 // reader in the program's internal form (drive C: is the host's root).
 class LoadSettingsTest : public TermReaderTest {
  protected:
-  void SetUp() override {
-    TermReaderTest::SetUp();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("qs-termreader-" + std::to_string(std::random_device{}()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   // Writes the file and gives its internal path.
   std::string write(const std::string& content) {
-    std::filesystem::path p = folder_ / "quernstow.cfg";
-    std::ofstream(p, std::ios::binary) << content;
-    // A POSIX host path becomes drive C:; a Windows one has its drive.
-    std::string internal = p.string();
-    for (char& ch : internal)
-      if (ch == '/') ch = '\\';
-    return internal.starts_with('\\') ? "C:" + internal : internal;
+    folder_.write("quernstow.cfg", content);
+    return folder_.win("quernstow.cfg");
   }
 
   int load(const std::string& content) {
@@ -203,7 +180,7 @@ class LoadSettingsTest : public TermReaderTest {
     return errorof([&] { loadsettingsrecords(name); });
   }
 
-  std::filesystem::path folder_;
+  testing::TempFolder folder_{"qs-termreader-"};
 };
 
 TEST_F(LoadSettingsTest, EveryKindAndALastLineWithoutLineFeed) {
@@ -271,7 +248,7 @@ TEST_F(LoadSettingsTest, EmptyFileStoresNothing) {
 
 TEST_F(LoadSettingsTest, MissingFileRaisesASystemError) {
   std::string name = write("");
-  std::filesystem::remove(folder_ / "quernstow.cfg");
+  std::filesystem::remove(folder_.host("quernstow.cfg"));
   EXPECT_GT(errorof([&] { loadsettingsrecords(name); }), err::kSystemBase);
 }
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -28,14 +27,6 @@ std::string readall(const fs::path& p) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string freshdir() {
-  std::random_device rd;
-  for (;;) {
-    fs::path p = fs::temp_directory_path() / ("qs-https-" + std::to_string(rd()));
-    if (fs::create_directory(p)) return p.string();
-  }
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ HttpsServer::HttpsServer() {
       unavailable_ = std::string(p) + " is not installed";
       return;
     }
-  dir_ = freshdir();
+  dir_ = folder_.emplace("qs-https-").path().string();
   fs::create_directory(dir_ + "/files");
   std::string cert = dir_ + "/cert.pem";
   std::string mk = "cd '" + dir_ +
@@ -92,8 +83,6 @@ HttpsServer::HttpsServer() {
 HttpsServer::~HttpsServer() {
   stop();
   ::unsetenv("CURL_CA_BUNDLE");
-  std::error_code ec;
-  if (!dir_.empty()) fs::remove_all(dir_, ec);
 }
 
 namespace {

@@ -5,9 +5,12 @@
 // served files and request log; it stops by itself after a time limit and
 // is killed when the object goes.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/tempfolder.h"
 
 namespace qs::e2e {
 
@@ -34,6 +37,7 @@ class HttpsServer {
   void stop();
 
  private:
+  std::optional<testing::TempFolder> folder_;  // once the server can run
   std::string dir_;
   std::string unavailable_;
   int pid_ = 0;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -17,20 +16,11 @@ namespace qs::e2e {
 /// A fresh outer folder holding build/projs/, removed at the end.
 class OuterFolder {
  public:
-  OuterFolder() {
-    std::random_device rd;
-    do path_ = std::filesystem::temp_directory_path() / ("qs-nested-" + std::to_string(rd()));
-    while (!std::filesystem::create_directory(path_));
-    std::filesystem::create_directories(path_ / "build" / "projs");
-  }
-  ~OuterFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
+  OuterFolder() { std::filesystem::create_directories(folder_.host("build/projs")); }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path path_;
+  testing::TempFolder folder_{"qs-nested-"};
 };
 
 /// Points TMPDIR at a folder while it lives.

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -57,29 +56,15 @@ std::string Site::exename() {
 
 Site::Site() : Site("") {}
 
-Site::Site(std::string_view subfolder) {
-  std::random_device rd;
-  fs::path base = fs::temp_directory_path();
-  for (;;) {
-    fs::path p = base / ("qs-e2e-" + std::to_string(rd()));
-    if (fs::create_directory(p)) {
-      top_ = p.string();
-      break;
-    }
-  }
-  root_ = subfolder.empty() ? top_ : top_ + "/" + std::string(subfolder);
+Site::Site(std::string_view subfolder) : top_("qs-e2e-") {
+  std::string top = top_.path().string();
+  root_ = subfolder.empty() ? top : top + "/" + std::string(subfolder);
   fs::create_directories(root_);
   for (const char* d : {"projs", "build", "cache", "curl", "pandoc"}) fs::create_directory(host(d));
   fs::copy_file(exepath(), host(exename()));
 }
 
-Site::~Site() {
-  std::error_code ec;
-  // Read-only entries must be made writable again before removal.
-  for (auto& e : fs::recursive_directory_iterator(top_, ec))
-    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ec);
-  fs::remove_all(top_, ec);
-}
+Site::~Site() = default;
 
 std::string Site::host(std::string_view rel) const {
   return rel.empty() ? root_ : root_ + "/" + std::string(rel);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/tempfolder.h"
+
 namespace qs::e2e {
 
 struct RunResult {
@@ -62,8 +64,8 @@ class Site {
   static std::string exename();
 
  private:
-  std::string top_;   // the temporary folder, removed at the end
-  std::string root_;  // the installation
+  testing::TempFolder top_;  // removed at the end
+  std::string root_;         // the installation
 };
 
 /// True when the run goes through a launcher (an emulator).
