@@ -167,22 +167,21 @@ std::optional<platform::Entry> statquietly(std::string_view path) {
 std::string globalkey() {
   const FactStore& f = facts();
   std::string key;
-  // Quiet mode changes what a run prints, never a page, and is left out.
-  keyrecords(key, f.settings.create);
-  keyrecords(key, f.settings.fragmentfolder);
-  keyrecords(key, f.settings.buildfolder);
-  keyrecords(key, f.settings.delimiters);
-  keyrecords(key, f.settings.mark);
-  keyrecords(key, f.settings.ghandler);
-  keyrecords(key, f.settings.output);
-  keyrecords(key, f.project.root);
-  keyrecords(key, f.project.g);
-  keyrecords(key, f.project.directfiles);
-  keyrecords(key, f.project.file);
-  keyrecords(key, f.project.clone);
-  keyrecords(key, f.project.tags);
-  keyrecords(key, f.project.handler);
-  keyrecords(key, f.project.notes);
+  // Every setting and project record counts, but for two settings that
+  // never change a page: quiet (what a run prints) and incremental (whether
+  // records are kept).
+  std::apply(
+      [&](const auto&... member) {
+        (
+            [&] {
+              using T = kindof<decltype(member)>;
+              if constexpr (!std::is_same_v<T, Quiet> && !std::is_same_v<T, Incremental>)
+                keyrecords(key, member);
+            }(),
+            ...);
+      },
+      f.settings.members());
+  std::apply([&](const auto&... member) { (keyrecords(key, member), ...); }, f.project.members());
   std::string exe = platform::exepath();
   for (const std::string& part : {std::string("|exe:"), exe, std::string("|"), stampof(exe),
                                   std::string("|work:"), platform::workfolder()})

@@ -1,7 +1,6 @@
 #include "foundation/factstore.h"
 
 #include "foundation/error.h"
-#include "foundation/overload.h"
 
 namespace qs {
 
@@ -29,26 +28,11 @@ void IndexedTexts::clear() {
 }
 
 void Settings::append(const SettingsRecord& r) {
-  std::visit(
-      Overload{[&](const Quiet& v) { quiet.append(v); }, [&](const Create& v) { create.append(v); },
-               [&](const FragmentFolder& v) { fragmentfolder.append(v); },
-               [&](const BuildFolder& v) { buildfolder.append(v); },
-               [&](const Delimiters& v) { delimiters.append(v); },
-               [&](const Mark& v) { mark.append(v); },
-               [&](const GHandler& v) { ghandler.append(v); },
-               [&](const Output& v) { output.append(v); },
-               [&](const Incremental& v) { incremental.append(v); }},
-      r);
+  appendbykind(members(), r);
 }
 
 void ProjectFacts::append(const ProjectRecord& r) {
-  std::visit(
-      Overload{[&](const Root& v) { root.append(v); }, [&](const Global& v) { g.append(v); },
-               [&](const DirectFiles& v) { directfiles.append(v); },
-               [&](const File& v) { file.append(v); }, [&](const Clone& v) { clone.append(v); },
-               [&](const Tags& v) { tags.append(v); }, [&](const Handler& v) { handler.append(v); },
-               [&](const Notes& v) { notes.append(v); }},
-      r);
+  appendbykind(members(), r);
 }
 
 namespace {

@@ -10,9 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "foundation/frame.h"
@@ -135,6 +138,42 @@ class ExactlyOne {
   T value_;
 };
 
+/// The record kind that a store member holds.
+template <class Member>
+struct KindOf;
+template <class T>
+struct KindOf<Many<T>> {
+  using type = T;
+};
+template <class T>
+struct KindOf<AtMostOne<T>> {
+  using type = T;
+};
+template <class Member>
+using kindof = typename KindOf<std::remove_cvref_t<Member>>::type;
+
+/// Appends record to the one member of members that holds its kind; a kind
+/// held by no member, or by two, fails to compile.
+template <class Members, class Record>
+void appendbykind(Members members, const Record& record) {
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        std::apply(
+            [&](auto&... member) {
+              static_assert((0 + ... + std::is_same_v<T, kindof<decltype(member)>>) == 1,
+                            "every record kind has exactly one member");
+              (
+                  [&] {
+                    if constexpr (std::is_same_v<T, kindof<decltype(member)>>) member.append(value);
+                  }(),
+                  ...);
+            },
+            members);
+      },
+      record);
+}
+
 /// The settings of one run, read from the settings file and the command
 /// line. Reset with `= {}`, so a new setting cannot be left out of a reset.
 struct Settings {
@@ -148,8 +187,17 @@ struct Settings {
   AtMostOne<Output> output;
   AtMostOne<Incremental> incremental;
 
-  /// Appends one record by its kind (1041 rules apply); a kind without a
-  /// member here fails to compile.
+  /// Every member as one tuple of references: appending and the build key
+  /// go through this list, and a setting kind without exactly one member
+  /// here fails to compile.
+  template <class Self>
+  static auto membersof(Self& s) {
+    return std::tie(s.quiet, s.create, s.fragmentfolder, s.buildfolder, s.delimiters, s.mark,
+                    s.ghandler, s.output, s.incremental);
+  }
+  auto members() { return membersof(*this); }
+  auto members() const { return membersof(*this); }
+  /// Appends one record by its kind (1041 rules apply).
   void append(const SettingsRecord& r);
 };
 
@@ -164,6 +212,13 @@ struct ProjectFacts {
   Many<Handler> handler;
   AtMostOne<Notes> notes;
 
+  /// Every member, as for the settings.
+  template <class Self>
+  static auto membersof(Self& s) {
+    return std::tie(s.root, s.g, s.directfiles, s.file, s.clone, s.tags, s.handler, s.notes);
+  }
+  auto members() { return membersof(*this); }
+  auto members() const { return membersof(*this); }
   /// Appends one record by its kind (1041 rules apply).
   void append(const ProjectRecord& r);
 };
