@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +22,7 @@
 #include "files/buildlock.h"
 #include "foundation/factstore.h"
 #include "platform/faulthost.h"
+#include "tests/support/tempfolder.h"
 
 namespace qs {
 namespace {
@@ -92,33 +92,15 @@ std::optional<std::string> lookup(const Snapshot& s, const std::string& rel) {
 class FaultWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    for (;;) {
-      root_ = fs::temp_directory_path() / ("qs-faults-" + std::to_string(rd()));
-      if (fs::create_directory(root_)) break;
-    }
     previous_ = fs::current_path();
     fs::current_path(root_);
     host_.setexepath(win("quernstow.exe"));
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-    resetfacts();
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   /// rel inside the site as the program names it.
-  std::string win(std::string_view rel = "") const {
-    std::string s = root_.string() + "/" + std::string(rel);
-    for (char& c : s)
-      if (c == '/') c = '\\';
-    return s.starts_with('\\') ? "C:" + s : s;
-  }
-  void write(const std::string& rel, std::string_view text) const {
-    fs::create_directories((root_ / rel).parent_path());
-    std::ofstream(root_ / rel, std::ios::binary) << text;
-  }
+  std::string win(std::string_view rel = "") const { return folder_.win(rel); }
+  void write(const std::string& rel, std::string_view text) const { folder_.write(rel, text); }
   void installhelper(const std::string& rel) const {
     fs::create_directories((root_ / rel).parent_path());
     fs::copy_file(QS_HELPER, root_ / rel, fs::copy_options::overwrite_existing);
@@ -324,7 +306,8 @@ class FaultWalk : public ::testing::Test {
     return snapshot();
   }
 
-  fs::path root_;
+  qs::testing::TempFolder folder_{"qs-faults-"};
+  const fs::path root_ = folder_.path();
   fs::path previous_;
   FaultHost host_;
 };
