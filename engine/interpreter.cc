@@ -39,7 +39,8 @@ bool includefile(const std::string& file, const BindingList& bindings, Includer&
   std::optional<std::string> t = trim(file);
   if (!t) return false;
   if (t->starts_with('!')) {
-    std::optional<std::string> value = fetchfromallvars(std::string_view(*t).substr(1));
+    std::optional<std::string> value =
+        fetchfromallvars(facts().page.currstreamfile, std::string_view(*t).substr(1));
     if (value && includer.include(*value, bindings)) return true;
   }
   return includer.include(*t, bindings);
@@ -148,7 +149,7 @@ bool addtocurrnv(std::string_view direction, const BindingList& added) {
 }
 
 void addvaluefromtopnv(const std::string& name) {
-  if (std::optional<std::string> value = fetchfromallvars(name)) {
+  if (std::optional<std::string> value = fetchfromallvars(facts().page.currstreamfile, name)) {
     addtocurrstream(*value);
   } else if (name.size() == 1) {
     addtocurrstream(name);
@@ -168,7 +169,7 @@ bool isdirectextension(std::string_view ext) {
 }
 
 void changespecialvar(std::string_view ext) {
-  std::optional<SeenFile> seen = getlastseenfilewithextension(ext);
+  std::optional<SeenFile> seen = getlastseenfilewithextension(facts().page.seenfile, ext);
   if (!seen) return;
   std::string pattern = formattext("!%s!", {ext});
   std::unordered_map<std::string, size_t>& scans = facts().page.placeholderscan;

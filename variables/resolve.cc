@@ -36,8 +36,8 @@ std::optional<std::string> tagcollection(std::string_view name) {
 }
 
 /// The bindings of the stream stack, top frame first.
-std::optional<std::string> streambinding(std::string_view name) {
-  for (const Frame& frame : facts().page.currstreamfile)
+std::optional<std::string> streambinding(const Many<Frame>& frames, std::string_view name) {
+  for (const Frame& frame : frames)
     if (std::optional<std::string> v = frame.bindings.find(name)) return v;
   return std::nullopt;
 }
@@ -62,8 +62,8 @@ std::optional<std::string> folderorproject(std::string_view name) {
 /// A set environment variable with a non-empty value. Text fetched from an
 /// address (and whatever it includes) sees none: the environment of a build
 /// job holds its secrets.
-std::optional<std::string> environment(std::string_view name) {
-  const Frame* top = facts().page.currstreamfile.first();
+std::optional<std::string> environment(const Many<Frame>& frames, std::string_view name) {
+  const Frame* top = frames.first();
   if (top && top->fetched) return std::nullopt;
   // Longer names are beyond what the environment lookup takes.
   if (name.empty() || name.size() > 255) return std::nullopt;
@@ -80,18 +80,18 @@ std::optional<std::string> fetchcorrectval(const BindingList& list, std::string_
   return std::nullopt;
 }
 
-std::optional<std::string> fetchfromallvars(std::string_view name) {
+std::optional<std::string> fetchfromallvars(const Many<Frame>& frames, std::string_view name) {
   if (std::optional<std::string> v = tagcollection(name)) return v;
-  if (std::optional<std::string> v = streambinding(name)) return v;
+  if (std::optional<std::string> v = streambinding(frames, name)) return v;
   if (std::optional<std::string> v = globalbinding(name)) return v;
-  return getuniversalvar(name);
+  return getuniversalvar(frames, name);
 }
 
-std::optional<std::string> getuniversalvar(std::string_view name) {
+std::optional<std::string> getuniversalvar(const Many<Frame>& frames, std::string_view name) {
   if (std::optional<std::string> v = getfilelist(name)) return v;
   if (std::optional<std::string> v = folderorproject(name)) return v;
   if (std::optional<int32_t> n = getuniversaldvar(name)) return inttotext(*n);
-  return environment(name);
+  return environment(frames, name);
 }
 
 std::optional<int32_t> getuniversaldvar(std::string_view name) {

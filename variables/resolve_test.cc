@@ -22,14 +22,17 @@ void setenvironment(const char* name, const char* value) {
 
 class ResolveTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetfacts(); }
-  void TearDown() override { resetfacts(); }
-  void frame(BindingList bindings) {
-    facts().page.currstreamfile.pushfront(Frame{"f.sd", std::move(bindings)});
+  void frame(BindingList bindings) { frames_.pushfront(Frame{"f.sd", std::move(bindings)}); }
+  /// The value of name with the frames pushed so far.
+  std::optional<std::string> value(std::string_view name) {
+    return fetchfromallvars(frames_, name);
   }
   void global(const std::string& name, const std::string& value) {
     facts().project.g.append(Global{name, value});
   }
+
+ private:
+  Many<Frame> frames_;
 };
 
 TEST_F(ResolveTest, FirstBindingOfTheNameWins) {
@@ -47,12 +50,12 @@ TEST_F(ResolveTest, FramesTopDownThenGlobalsThenBuiltins) {
   global("glob", "G1");
   global("glob", "G2");
   global("_y", "1999");
-  EXPECT_EQ(fetchfromallvars("both"), "inner");
-  EXPECT_EQ(fetchfromallvars("page"), "P");
-  EXPECT_EQ(fetchfromallvars("inc"), "I");
-  EXPECT_EQ(fetchfromallvars("glob"), "G1");
-  EXPECT_EQ(fetchfromallvars("_y"), "1999");
-  EXPECT_EQ(fetchfromallvars("nothing-knows-this"), std::nullopt);
+  EXPECT_EQ(value("both"), "inner");
+  EXPECT_EQ(value("page"), "P");
+  EXPECT_EQ(value("inc"), "I");
+  EXPECT_EQ(value("glob"), "G1");
+  EXPECT_EQ(value("_y"), "1999");
+  EXPECT_EQ(value("nothing-knows-this"), std::nullopt);
 }
 
 TEST_F(ResolveTest, TagNamesComeFirst) {
@@ -62,25 +65,25 @@ TEST_F(ResolveTest, TagNamesComeFirst) {
   global("@x", "reachable");
   facts().ct.set("left over");
   facts().ctag.set(7);
-  EXPECT_EQ(fetchfromallvars("@ALL"), "[]");  // no clones
+  EXPECT_EQ(value("@ALL"), "[]");  // no clones
   EXPECT_EQ(facts().ctag.get(), 0);
-  EXPECT_EQ(fetchfromallvars("@3"), "[]");
-  EXPECT_EQ(fetchfromallvars("@-1"), "[]");
-  EXPECT_EQ(fetchfromallvars("@1000000"), "[]");
-  EXPECT_EQ(fetchfromallvars("@all"), "reachable");
-  EXPECT_EQ(fetchfromallvars("@x"), "reachable");
+  EXPECT_EQ(value("@3"), "[]");
+  EXPECT_EQ(value("@-1"), "[]");
+  EXPECT_EQ(value("@1000000"), "[]");
+  EXPECT_EQ(value("@all"), "reachable");
+  EXPECT_EQ(value("@x"), "reachable");
 }
 
 TEST_F(ResolveTest, WorkingFolderAndProjectPath) {
-  EXPECT_EQ(fetchfromallvars("_c"), workfolder());
-  EXPECT_EQ(fetchfromallvars("_p"), "");
-  EXPECT_EQ(fetchfromallvars("_pd"), "");
-  EXPECT_EQ(fetchfromallvars("_pf"), "");
+  EXPECT_EQ(value("_c"), workfolder());
+  EXPECT_EQ(value("_p"), "");
+  EXPECT_EQ(value("_pd"), "");
+  EXPECT_EQ(value("_pf"), "");
   facts().currproj.set("C:\\sites\\mysite.txt");
-  EXPECT_EQ(fetchfromallvars("_p"), "C:\\sites\\mysite.txt");
-  EXPECT_EQ(fetchfromallvars("_pd"), "C:\\sites\\");
-  EXPECT_EQ(fetchfromallvars("_pf"), "mysite.txt");
-  EXPECT_EQ(fetchfromallvars("_P"), std::nullopt);
+  EXPECT_EQ(value("_p"), "C:\\sites\\mysite.txt");
+  EXPECT_EQ(value("_pd"), "C:\\sites\\");
+  EXPECT_EQ(value("_pf"), "mysite.txt");
+  EXPECT_EQ(value("_P"), std::nullopt);
 }
 
 TEST_F(ResolveTest, DateAndTimeAreUnpaddedNumbersInRange) {
@@ -92,7 +95,7 @@ TEST_F(ResolveTest, DateAndTimeAreUnpaddedNumbersInRange) {
                         {"_hr", 0, 23},     {"_mi", 0, 59}, {"_sc", 0, 60}, {"_hd", 0, 99}};
   const std::regex decimal("0|[1-9][0-9]*");
   for (const Case& c : cases) {
-    std::optional<std::string> v = fetchfromallvars(c.name);
+    std::optional<std::string> v = value(c.name);
     ASSERT_TRUE(v) << c.name;
     EXPECT_TRUE(std::regex_match(*v, decimal)) << c.name << " " << *v;
     int n = std::stoi(*v);
@@ -109,19 +112,19 @@ TEST_F(ResolveTest, EnvironmentComesLast) {
   setenvironment("QS_RESOLVE_EMPTY", "");
   setenvironment("_c", "never seen");
   setenvironment("~~", "tilde");
-  EXPECT_EQ(fetchfromallvars("QS_RESOLVE_SET"), "from environment");
-  EXPECT_EQ(fetchfromallvars("QS_RESOLVE_EMPTY"), std::nullopt);
-  EXPECT_EQ(fetchfromallvars("QS_RESOLVE_UNSET"), std::nullopt);
-  EXPECT_EQ(fetchfromallvars("_c"), workfolder());
-  EXPECT_EQ(fetchfromallvars("~~"), "tilde");
-  EXPECT_EQ(fetchfromallvars(""), std::nullopt);
-  EXPECT_EQ(fetchfromallvars(std::string(300, 'Q')), std::nullopt);
+  EXPECT_EQ(value("QS_RESOLVE_SET"), "from environment");
+  EXPECT_EQ(value("QS_RESOLVE_EMPTY"), std::nullopt);
+  EXPECT_EQ(value("QS_RESOLVE_UNSET"), std::nullopt);
+  EXPECT_EQ(value("_c"), workfolder());
+  EXPECT_EQ(value("~~"), "tilde");
+  EXPECT_EQ(value(""), std::nullopt);
+  EXPECT_EQ(value(std::string(300, 'Q')), std::nullopt);
   global("QS_RESOLVE_SET", "global");
-  EXPECT_EQ(fetchfromallvars("QS_RESOLVE_SET"), "global");
+  EXPECT_EQ(value("QS_RESOLVE_SET"), "global");
 }
 
 TEST_F(ResolveTest, FileListWithEmptySpecListsGlobalsNamedEmpty) {
-  EXPECT_EQ(fetchfromallvars("~<li>%</li>"), "");
+  EXPECT_EQ(value("~<li>%</li>"), "");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "variables/seenfiles.h"
 
 #include "files/paths.h"
-#include "foundation/factstore.h"
 
 namespace qs {
 
-std::optional<SeenFile> getlastseenfilewithextension(std::string_view ext) {
-  for (const std::string& file : facts().page.seenfile) {
+std::optional<SeenFile> getlastseenfilewithextension(const IndexedTexts& seen,
+                                                     std::string_view ext) {
+  for (const std::string& file : seen) {
     ExtSplit split = splitext(splitpath(file).name);
     if (split.ext == ext) return SeenFile{file, split.base};
   }

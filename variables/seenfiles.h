@@ -5,13 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/factstore.h"
+
 namespace qs {
 
 struct SeenFile {
   std::string file;  // the seenfile record's path
   std::string base;  // its file name without folder and extension
 };
-/// The newest seenfile record whose extension equals ext exactly.
-std::optional<SeenFile> getlastseenfilewithextension(std::string_view ext);
+/// The newest of seen (the page's sources, newest first) whose extension
+/// equals ext exactly.
+std::optional<SeenFile> getlastseenfilewithextension(const IndexedTexts& seen,
+                                                     std::string_view ext);
 
 }  // namespace qs
