@@ -2,21 +2,11 @@
 
 #include <array>
 
+#include "platform/codepage.h"
+
 namespace qs {
 
 namespace {
-
-// Windows-1252 letters above 127, by Unicode category: Ll are lower case,
-// Lu upper case. The ordinal indicators (0xAA, 0xBA) count as lower-case
-// letters, as the Windows tables class them.
-bool islower1252(unsigned char c) {
-  return c == 0x83 || c == 0x9A || c == 0x9C || c == 0x9E || c == 0xAA || c == 0xB5 || c == 0xBA ||
-         (c >= 0xDF && c != 0xF7);
-}
-
-bool isupper1252(unsigned char c) {
-  return c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9F || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-}
 
 bool issign(unsigned char c) {
   static constexpr std::string_view kSigns = "!\"$%'()*+,-./:;<=>[]_|~";
@@ -25,8 +15,8 @@ bool issign(unsigned char c) {
 
 CharClass classify(unsigned char c) {
   if (c >= '0' && c <= '9') return CharClass::Digit;
-  if ((c >= 'a' && c <= 'z') || islower1252(c)) return CharClass::Lower;
-  if ((c >= 'A' && c <= 'Z') || isupper1252(c)) return CharClass::Upper;
+  if (platform::islower1252(c)) return CharClass::Lower;
+  if (platform::isupper1252(c)) return CharClass::Upper;
   if (c == 0) return CharClass::End;
   if (c == 9 || c == 32) return CharClass::Blank;
   if ((c >= 10 && c <= 13) || c == 26) return CharClass::LineBreak;
@@ -42,15 +32,6 @@ const std::array<CharClass, 256>& classtable() {
     return t;
   }();
   return table;
-}
-
-unsigned char upper(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 0x20;
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return c - 0x10;
-  if (c == 0xFF) return 0x9F;
-  // 0xF7 is the division sign; 0xDF (sharp s) has no upper form in the set.
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-  return c;
 }
 
 int digitvalue(char ch) {
@@ -181,14 +162,6 @@ std::optional<size_t> substrpos(std::string_view s, std::string_view sub) {
   return p + 1;
 }
 
-std::string joinstr(std::string_view a, std::string_view b) {
-  std::string out;
-  out.reserve(a.size() + b.size());
-  out.append(a);
-  out.append(b);
-  return out;
-}
-
 std::optional<std::string> afterprefix(std::string_view p, std::string_view s) {
   if (!s.starts_with(p)) return std::nullopt;
   return std::string(s.substr(p.size()));
@@ -199,14 +172,8 @@ std::optional<std::string> beforesuffix(std::string_view suf, std::string_view s
   return std::string(s.substr(0, s.size() - suf.size()));
 }
 
-unsigned char upperchar(unsigned char c) {
-  return upper(c);
-}
-
 std::string uppercase(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(upper(static_cast<unsigned char>(ch)));
-  return out;
+  return platform::upper1252(s);
 }
 
 std::optional<int32_t> parseinteger(std::string_view s) {
@@ -222,13 +189,6 @@ std::optional<int32_t> parseinteger(std::string_view s) {
   uint32_t bits = static_cast<uint32_t>(d.value);
   if (negative) bits = 0u - bits;
   return static_cast<int32_t>(bits);
-}
-
-bool searchstringfailer(std::string_view s, std::string_view sub, int64_t* found) {
-  std::optional<size_t> p = substrpos(s, sub);
-  int64_t pos = p ? static_cast<int64_t>(*p) : -1;
-  if (found) *found = pos;
-  return !p;
 }
 
 std::string str_replace(std::string_view in, std::string_view search, std::string_view replace) {

@@ -38,26 +38,15 @@ std::optional<std::string> firstchar(std::string_view s, char c);
 /// 1-based position of the leftmost occurrence of sub in s. Fails when sub
 /// does not occur; an empty sub fails too.
 std::optional<size_t> substrpos(std::string_view s, std::string_view sub);
-/// a followed by b.
-std::string joinstr(std::string_view a, std::string_view b);
 /// s without its prefix p; fails when s does not begin with p.
 std::optional<std::string> afterprefix(std::string_view p, std::string_view s);
 /// s without its suffix suf; fails when s does not end with suf.
 std::optional<std::string> beforesuffix(std::string_view suf, std::string_view s);
-/// Number of bytes.
-inline size_t strlength(std::string_view s) {
-  return s.size();
-}
-/// Upper-cases one byte through the Windows-1252 table.
-unsigned char upperchar(unsigned char c);
-/// Every byte mapped through the upper-case table.
+/// Every byte upper-cased through the Windows-1252 table.
 std::string uppercase(std::string_view s);
 /// Integer text: spaces, optional "-", decimal / 0x / 0o digits, spaces.
 std::optional<int32_t> parseinteger(std::string_view s);
 
-/// Succeeds (true) when sub does not occur in s. The position found (1-based,
-/// -1 when absent) is given through found.
-bool searchstringfailer(std::string_view s, std::string_view sub, int64_t* found = nullptr);
 /// Every non-overlapping occurrence of search replaced, left to right. An
 /// empty search text leaves the input unchanged.
 std::string str_replace(std::string_view in, std::string_view search, std::string_view replace);

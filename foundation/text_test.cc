@@ -57,14 +57,17 @@ TEST_F(TextTest, UpperCaseTable) {
       {0x83, 0x83}, {0xB5, 0xB5}, {0xC0, 0xC0}, {0x8A, 0x8A}, {0xD7, 0xD7},
   };
   for (auto [from, to] : cases)
-    EXPECT_EQ(upperchar(static_cast<unsigned char>(from)), to) << "byte " << from;
+    EXPECT_EQ(uppercase(std::string(1, static_cast<char>(from))),
+              std::string(1, static_cast<char>(to)))
+        << "byte " << from;
 }
 
 // Over all bytes: upper-casing maps lower-case letters to upper-case letters
 // (or leaves those without an upper form), and leaves everything else alone.
 TEST_F(TextTest, UpperCaseKeepsClassesConsistent) {
   for (int c = 0; c < 256; ++c) {
-    unsigned char u = upperchar(static_cast<unsigned char>(c));
+    unsigned char u =
+        static_cast<unsigned char>(uppercase(std::string(1, static_cast<char>(c)))[0]);
     if (charclass(static_cast<unsigned char>(c)) == CharClass::Lower) {
       EXPECT_TRUE(u == c || charclass(u) == CharClass::Upper) << "byte " << c;
     } else {
@@ -172,9 +175,6 @@ TEST_F(TextTest, PrefixSuffixJoinLength) {
   EXPECT_EQ(beforesuffix("", "abc"), "abc");
   EXPECT_FALSE(beforesuffix("b", "abc"));
   EXPECT_FALSE(beforesuffix("xabc", "abc"));
-  EXPECT_EQ(joinstr("ab", "cd"), "abcd");
-  EXPECT_EQ(joinstr("", ""), "");
-  EXPECT_EQ(strlength("a\xe9\n"), 3u);
 }
 
 TEST_F(TextTest, ParseInteger) {
@@ -214,18 +214,6 @@ TEST_F(TextTest, ParseInteger) {
       {"1 2", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parseinteger(c.s), c.expected) << "[" << c.s << "]";
-}
-
-TEST_F(TextTest, SearchStringFailerGivesTheFoundPosition) {
-  int64_t found = 0;
-  EXPECT_FALSE(searchstringfailer("banana", "nan", &found));
-  EXPECT_EQ(found, 3);
-  EXPECT_TRUE(searchstringfailer("banana", "x", &found));
-  EXPECT_EQ(found, -1);
-  EXPECT_FALSE(searchstringfailer("a%b", "%", &found));
-  EXPECT_EQ(found, 2);
-  EXPECT_TRUE(searchstringfailer("abc", "", &found));
-  EXPECT_EQ(found, -1);
 }
 
 TEST_F(TextTest, StrReplace) {

@@ -20,12 +20,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "foundation/error.h"
+#include "platform/codepage.h"
 #include "platform/host.h"
 
 extern char** environ;
@@ -85,31 +85,6 @@ int winerror(int e) {
   }
 }
 
-// Windows-1252 upper-casing, so that name comparisons agree with the rest of
-// the program's letter rules.
-unsigned char upper1252(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  switch (c) {
-    case 0x9A:
-      return 0x8A;
-    case 0x9C:
-      return 0x8C;
-    case 0x9E:
-      return 0x8E;
-    case 0xFF:
-      return 0x9F;
-    default:
-      return c;
-  }
-}
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(upper1252(static_cast<unsigned char>(c)));
-  return r;
-}
-
 // ---- paths ----
 
 // A host path, or nothing when the internal path lies on a drive or share
@@ -163,8 +138,6 @@ bool isfolder(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-bool listingless(const std::string& a, const std::string& b);
 
 // Folders already read for a case-insensitive match, by device and inode:
 // upper-cased name -> the names on disk with those letters. A listing is
@@ -228,7 +201,7 @@ FolderNames* foldernames(const std::string& folder) {
     g_foldernames.erase(id);
     return nullptr;
   }
-  while (dirent* de = ::readdir(d)) names.byupper[upper(de->d_name)].emplace_back(de->d_name);
+  while (dirent* de = ::readdir(d)) names.byupper[upper1252(de->d_name)].emplace_back(de->d_name);
   ::closedir(d);
   return &names;
 }
@@ -270,7 +243,7 @@ void noteentry(const std::string& p, bool created, const std::string* alsoremove
   auto it = g_foldernames.find(FolderId{st.st_dev, st.st_ino});
   if (it == g_foldernames.end()) return;
   auto change = [&](const std::string& name, bool made) {
-    std::vector<std::string>& same = it->second.byupper[upper(name)];
+    std::vector<std::string>& same = it->second.byupper[upper1252(name)];
     auto at = std::find(same.begin(), same.end(), name);
     if (made && at == same.end()) same.push_back(name);
     if (!made && at != same.end()) same.erase(at);
@@ -283,13 +256,11 @@ void noteentry(const std::string& p, bool created, const std::string* alsoremove
   it->second.trusted = true;
 }
 
-bool listingless(const std::string& a, const std::string& b);
-
 // The entry of a folder named step as written if there is one, else the
 // one whose name equals it without regard to case (the first in listing
 // order), else step itself with absent set.
 std::string pick(const FolderNames& names, const std::string& step, bool* absent) {
-  auto it = names.byupper.find(upper(step));
+  auto it = names.byupper.find(upper1252(step));
   if (it == names.byupper.end() || it->second.empty()) {
     *absent = true;
     return step;
@@ -453,37 +424,19 @@ Entry makeentry(const std::string& name, const std::string& full) {
   return entryof(name, st);
 }
 
-// Upper-cased name order, ties by raw bytes; "." and ".." first.
-bool listingless(const std::string& a, const std::string& b) {
-  auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
-  if (rank(a) != rank(b)) return rank(a) < rank(b);
-  std::string ua = upper(a), ub = upper(b);
-  if (ua != ub) return ua < ub;
-  return a < b;
-}
-
 std::vector<std::string> sortednames(const std::string& folder, bool* ok) {
   std::vector<std::string> names;
   DIR* d = ::opendir(folder.c_str());
   *ok = d != nullptr;
   if (!d) return names;
-  // Sorted by listingless, with each name upper-cased once rather than at
-  // every comparison.
-  struct Keyed {
-    int rank;
-    std::string upper, name;
-  };
-  std::vector<Keyed> keyed;
-  while (dirent* de = ::readdir(d)) {
-    std::string n = de->d_name;
-    keyed.push_back({n == "." ? 0 : n == ".." ? 1 : 2, upper(n), n});
-  }
+  // Sorted by their listing keys, with each name upper-cased once rather
+  // than at every comparison.
+  std::vector<ListingKey> keyed;
+  while (dirent* de = ::readdir(d)) keyed.push_back(listingkey(de->d_name));
   ::closedir(d);
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return std::tie(a.rank, a.upper, a.name) < std::tie(b.rank, b.upper, b.name);
-  });
+  std::sort(keyed.begin(), keyed.end());
   names.reserve(keyed.size());
-  for (Keyed& k : keyed) names.push_back(std::move(k.name));
+  for (ListingKey& k : keyed) names.push_back(std::move(k.name));
   return names;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "foundation/error.h"
+#include "platform/codepage.h"
 #include "platform/host.h"
 
 namespace qs::platform {
@@ -37,33 +38,9 @@ std::string z(std::string_view s) {
   return std::string(s);
 }
 
-/// Upper-casing of the listing order, Windows-1252 letters included, so
-/// that this host sorts exactly as the POSIX one.
-unsigned char upper1252(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 16);
-  if (c == 0xFF) return 0x9F;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-  return c;
-}
-
-/// "." first, ".." second, every other name after them.
-int dotrank(const std::string& name) {
-  return name == "." ? 0 : name == ".." ? 1 : 2;
-}
-
-std::string upper(const std::string& name) {
-  std::string r(name);
-  for (char& c : r) c = static_cast<char>(upper1252(static_cast<unsigned char>(c)));
-  return r;
-}
-
-/// "." and ".." first, then by upper-cased name, ties by raw bytes (as
-/// unsigned values, which is how std::string compares).
+/// Entries in the listing order that both hosts share.
 bool listorder(const Entry& a, const Entry& b) {
-  if (dotrank(a.name) != dotrank(b.name)) return dotrank(a.name) < dotrank(b.name);
-  int byletters = upper(a.name).compare(upper(b.name));
-  return byletters != 0 ? byletters < 0 : a.name < b.name;
+  return listingless(a.name, b.name);
 }
 
 /// The last-write time in the local time zone, with the daylight-saving rule
