@@ -130,21 +130,8 @@ std::optional<int64_t> number(std::string_view s) {
   return negative ? -v : v;
 }
 
-/// Seconds since a fixed day, for comparing local wall-clock times.
-int64_t seconds(int y, int mo, int d, int h, int mi, int s) {
-  // Days from civil (proleptic Gregorian).
-  y -= mo <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = era * 146097 + doe;
-  return ((days * 24 + h) * 60 + mi) * 60 + s;
-}
-
 std::string stampof(const platform::Entry& e) {
-  return std::to_string(e.size) + ":" +
-         std::to_string(seconds(e.year, e.month, e.day, e.hour, e.minute, e.second));
+  return std::to_string(e.size) + ":" + std::to_string(platform::secondsof(e.written));
 }
 
 std::string inputkey(char kind, const std::string& path, const std::string& value) {
@@ -197,7 +184,7 @@ std::string stampof(std::string_view path) {
 IncrementalBuild::IncrementalBuild(std::string file)
     : file_(std::move(file)), globalkey_(globalkey()), previous_(activebuild()) {
   platform::LocalTime t = platform::now();
-  runstart_ = seconds(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  runstart_ = platform::secondsof(t.stamp());
   load();
   activebuild() = this;
 }
@@ -285,8 +272,7 @@ bool IncrementalBuild::checkinput(InputRecord& r) {
   // Same content under a new stamp (touched, or written back unchanged).
   dirty_ = true;
   r.stamp = stamp;
-  r.settled = seconds(e->year, e->month, e->day, e->hour, e->minute, e->second) <
-              runstart_ - kSettleSeconds;
+  r.settled = platform::secondsof(e->written) < runstart_ - kSettleSeconds;
   return true;
 }
 
@@ -332,8 +318,7 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
   if (r.kind == 'R') {
     if (std::optional<platform::Entry> e = statquietly(r.path)) {
       r.stamp = stampof(*e);
-      r.settled = seconds(e->year, e->month, e->day, e->hour, e->minute, e->second) <
-                  runstart_ - kSettleSeconds;
+      r.settled = platform::secondsof(e->written) < runstart_ - kSettleSeconds;
     }
   }
   status_[i] = 1;

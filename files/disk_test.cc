@@ -191,12 +191,12 @@ TEST(ListFolder, LocalLastWriteTime) {
   std::tm lt = *std::localtime(&when);  // the portable call; the test runs alone
   std::vector<platform::Entry> e = listfolder(t.win("*.txt"), kMaskFiles);
   ASSERT_EQ(e.size(), 1u);
-  EXPECT_EQ(e[0].year, lt.tm_year + 1900);
-  EXPECT_EQ(e[0].month, lt.tm_mon + 1);
-  EXPECT_EQ(e[0].day, lt.tm_mday);
-  EXPECT_EQ(e[0].hour, lt.tm_hour);
-  EXPECT_EQ(e[0].minute, lt.tm_min);
-  EXPECT_EQ(e[0].second, lt.tm_sec);
+  EXPECT_EQ(e[0].written.year, lt.tm_year + 1900);
+  EXPECT_EQ(e[0].written.month, lt.tm_mon + 1);
+  EXPECT_EQ(e[0].written.day, lt.tm_mday);
+  EXPECT_EQ(e[0].written.hour, lt.tm_hour);
+  EXPECT_EQ(e[0].written.minute, lt.tm_min);
+  EXPECT_EQ(e[0].written.second, lt.tm_sec);
 }
 
 TEST(FileExists, LastStepIsAPattern) {
@@ -309,8 +309,7 @@ TEST(Disk, CopyKeepsAttributeAndTime) {
   std::vector<platform::Entry> b = listfolder(t.win("b.txt"), kMaskFiles);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].attributes, 1u + 32 + 64);
-  EXPECT_EQ(std::tie(b[0].year, b[0].month, b[0].day, b[0].hour, b[0].minute, b[0].second),
-            std::tie(a[0].year, a[0].month, a[0].day, a[0].hour, a[0].minute, a[0].second));
+  EXPECT_EQ(b[0].written, a[0].written);
 }
 
 TEST(Platform, RenameRefusesAnExistingTarget) {

@@ -2,7 +2,6 @@
 #include "files/unlisted.h"
 
 #include <array>
-#include <tuple>
 
 #include "files/buildlock.h"
 #include "files/disk.h"
@@ -62,7 +61,7 @@ void examine(const SubstringSet& listed, std::string_view fragmentroot, std::str
   auto relative = afterprefix(fragmentroot, path);
   if (!relative) return;
   std::string target = targetof(*relative);
-  if (!checkifnewer(target, e.day, e.month, e.year, e.hour, e.minute, e.second)) return;
+  if (!checkifnewer(target, e.written)) return;
   qwrite(formattext("Unlisted: % \n", {target}));
   facts().un.append(std::move(*relative));
 }
@@ -102,30 +101,14 @@ bool shouldnotbeseenearlier(const Slist& listed, std::string_view path) {
   return false;
 }
 
-bool checkifnewer(std::string_view target, int day, int month, int year, int hour, int minute,
-                  int second) {
+bool checkifnewer(std::string_view target, const platform::Stamp& source) {
   if (!fileexists(target)) return true;
   std::vector<platform::Entry> entries = listfolder(target, kMaskFiles);
   // The output path names a folder, or the output went away in between
   // (then it is missing, as above).
   if (entries.empty()) return listfolder(target, kMaskFolders).empty();
-  const platform::Entry& t = entries.front();
-  return comes_after({t.day, t.month, t.year, t.hour, t.minute, t.second},
-                     {day, month, year, hour, minute, second});
-}
-
-bool comes_after(const std::vector<int>& targetstamp, const std::vector<int>& sourcestamp) {
-  if (targetstamp.size() != 6 || sourcestamp.size() != 6) return false;
-  const auto& t = targetstamp;
-  const auto& s = sourcestamp;
-  return onetrue(s[2], s[1], s[0], s[3], s[4], s[5], t[2], t[1], t[0], t[3], t[4], t[5]);
-}
-
-bool onetrue(int y, int mo, int d, int h, int mi, int s, int ty, int tmo, int td, int th, int tmi,
-             int ts) {
-  // Year down to second, the source counting as newer within the same
-  // second.
-  return std::tie(y, mo, d, h, mi, s) >= std::tie(ty, tmo, td, th, tmi, ts);
+  // The source counts as newer within the same second.
+  return source >= entries.front().written;
 }
 
 }  // namespace qs

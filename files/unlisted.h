@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/records.h"
+#include "platform/platform.h"
 
 namespace qs {
 
@@ -19,16 +20,8 @@ void walkunknowns2(const Slist& listed, std::string_view fragmentroot, std::stri
 bool isnonprocessible(std::string_view upperext);
 /// True when some listed name occurs inside path.
 bool shouldnotbeseenearlier(const Slist& listed, std::string_view path);
-/// True when target does not exist, or when the source's last write (the
-/// stamp given) is at or after target's.
-bool checkifnewer(std::string_view target, int day, int month, int year, int hour, int minute,
-                  int second);
-/// Stamps as (Day, Month, Year, Hour, Minute, Second); true when both hold
-/// six values and the source's is at or after the target's.
-bool comes_after(const std::vector<int>& targetstamp, const std::vector<int>& sourcestamp);
-/// The source stamp (y..s) against the target's (ty..ts): later, or equal
-/// down to the second.
-bool onetrue(int y, int mo, int d, int h, int mi, int s, int ty, int tmo, int td, int th, int tmi,
-             int ts);
+/// True when target does not exist, or when the source's last write
+/// (source) is at or after target's, down to the second.
+bool checkifnewer(std::string_view target, const platform::Stamp& source);
 
 }  // namespace qs

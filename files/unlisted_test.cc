@@ -14,31 +14,27 @@ namespace {
 using testing::TempFolder;
 
 struct StampCase {
-  std::vector<int> target, source;  // Day, Month, Year, Hour, Minute, Second
+  platform::Stamp target, source;  // year, month, day, hour, minute, second
   bool newer;
 };
 
-TEST(ComesAfter, SourceAtOrAfterTargetFieldByField) {
+// A source counts as newer when its stamp is at or after its output's, the
+// year deciding first and the second last.
+TEST(StampOrder, SourceAtOrAfterTargetFieldByField) {
   const StampCase cases[] = {
-      {{1, 1, 2024, 0, 0, 0}, {1, 1, 2024, 0, 0, 0}, true},       // same second
-      {{1, 1, 2024, 0, 0, 1}, {1, 1, 2024, 0, 0, 0}, false},      // output one second newer
-      {{31, 12, 2023, 23, 59, 59}, {1, 1, 2024, 0, 0, 0}, true},  // later year wins
-      {{1, 1, 2025, 0, 0, 0}, {31, 12, 2024, 23, 59, 59}, false},
-      {{30, 5, 2024, 10, 0, 0}, {1, 6, 2024, 9, 0, 0}, true},      // month before day
-      {{2, 6, 2024, 9, 0, 0}, {1, 6, 2024, 23, 0, 0}, false},      // day before hour
-      {{1, 6, 2024, 9, 59, 0}, {1, 6, 2024, 10, 0, 0}, true},      // hour before minute
-      {{1, 6, 2024, 10, 1, 0}, {1, 6, 2024, 10, 0, 59}, false},    // minute before second
-      {{1, 6, 2024, 10, 0, 0}, {1, 6, 2024, 10, 0}, false},        // five values
-      {{1, 6, 2024, 10, 0, 0, 0}, {1, 6, 2024, 10, 0, 0}, false},  // seven values
+      {{2024, 1, 1, 0, 0, 0}, {2024, 1, 1, 0, 0, 0}, true},       // same second
+      {{2024, 1, 1, 0, 0, 1}, {2024, 1, 1, 0, 0, 0}, false},      // output one second newer
+      {{2023, 12, 31, 23, 59, 59}, {2024, 1, 1, 0, 0, 0}, true},  // later year wins
+      {{2025, 1, 1, 0, 0, 0}, {2024, 12, 31, 23, 59, 59}, false},
+      {{2024, 5, 30, 10, 0, 0}, {2024, 6, 1, 9, 0, 0}, true},    // month before day
+      {{2024, 6, 2, 9, 0, 0}, {2024, 6, 1, 23, 0, 0}, false},    // day before hour
+      {{2024, 6, 1, 9, 59, 0}, {2024, 6, 1, 10, 0, 0}, true},    // hour before minute
+      {{2024, 6, 1, 10, 1, 0}, {2024, 6, 1, 10, 0, 59}, false},  // minute before second
   };
   for (const StampCase& c : cases)
-    EXPECT_EQ(comes_after(c.target, c.source), c.newer)
-        << ::testing::PrintToString(c.target) << " vs " << ::testing::PrintToString(c.source);
-}
-
-TEST(OneTrue, ComparesAsSignedIntegers) {
-  EXPECT_TRUE(onetrue(2024, 1, 1, 0, 0, 0, -1, 12, 31, 23, 59, 59));
-  EXPECT_FALSE(onetrue(-5, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0));
+    EXPECT_EQ(c.source >= c.target, c.newer)
+        << c.target.year << "-" << c.target.month << "-" << c.target.day << " vs " << c.source.year
+        << "-" << c.source.month << "-" << c.source.day;
 }
 
 TEST(ShouldNotBeSeenEarlier, AnyListedNameInsideThePath) {
@@ -148,10 +144,10 @@ TEST_F(WalkUnknowns, MissingFolderIsSkippedAndQuietPrintsNothing) {
 
 TEST(CheckIfNewer, MissingTargetCountsAsOlder) {
   TempFolder t;
-  EXPECT_TRUE(checkifnewer(t.win("none.html"), 1, 1, 1990, 0, 0, 0));
+  EXPECT_TRUE(checkifnewer(t.win("none.html"), {1990, 1, 1, 0, 0, 0}));
   t.write("page.html", "x");
-  EXPECT_FALSE(checkifnewer(t.win("page.html"), 1, 1, 1990, 0, 0, 0));
-  EXPECT_TRUE(checkifnewer(t.win("page.html"), 1, 1, 9000, 0, 0, 0));
+  EXPECT_FALSE(checkifnewer(t.win("page.html"), {1990, 1, 1, 0, 0, 0}));
+  EXPECT_TRUE(checkifnewer(t.win("page.html"), {9000, 1, 1, 0, 0, 0}));
 }
 
 }  // namespace

@@ -396,12 +396,12 @@ bool readonlymode(mode_t m) {
 void setlocaltime(time_t secs, Entry& e) {
   struct tm t {};
   localtime_r(&secs, &t);
-  e.year = t.tm_year + 1900;
-  e.month = t.tm_mon + 1;
-  e.day = t.tm_mday;
-  e.hour = t.tm_hour;
-  e.minute = t.tm_min;
-  e.second = t.tm_sec;
+  e.written.year = t.tm_year + 1900;
+  e.written.month = t.tm_mon + 1;
+  e.written.day = t.tm_mday;
+  e.written.hour = t.tm_hour;
+  e.written.minute = t.tm_min;
+  e.written.second = t.tm_sec;
 }
 
 Entry entryof(const std::string& name, const struct stat& st) {

@@ -50,12 +50,12 @@ void setlocaltime(Entry& e, const FILETIME& written) {
   if (!FileTimeToSystemTime(&written, &utc) ||
       !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
     local = utc;
-  e.year = local.wYear;
-  e.month = local.wMonth;
-  e.day = local.wDay;
-  e.hour = local.wHour;
-  e.minute = local.wMinute;
-  e.second = local.wSecond;
+  e.written.year = local.wYear;
+  e.written.month = local.wMonth;
+  e.written.day = local.wDay;
+  e.written.hour = local.wHour;
+  e.written.minute = local.wMinute;
+  e.written.second = local.wSecond;
 }
 
 Entry makeentry(std::string name, DWORD attributes, const FILETIME& written, DWORD sizelow) {

@@ -41,8 +41,20 @@ int processid();
 /// The value of an environment variable, if set.
 std::optional<std::string> getenv(std::string_view name);
 
+/// A date and time of day to the second, ordered from the year down to the
+/// second.
+struct Stamp {
+  int year, month, day, hour, minute, second;
+  friend auto operator<=>(const Stamp&, const Stamp&) = default;
+};
+/// Seconds from a fixed day to stamp (proleptic Gregorian calendar), for
+/// measuring the time between two stamps.
+int64_t secondsof(const Stamp& stamp);
+
 struct LocalTime {
   int year, month, day, weekday, hour, minute, second, millisecond;
+  /// The same time to the second.
+  Stamp stamp() const { return {year, month, day, hour, minute, second}; }
 };
 /// The local wall clock now.
 LocalTime now();
@@ -50,9 +62,9 @@ LocalTime now();
 /// One folder entry as the system reports it.
 struct Entry {
   std::string name;
-  uint32_t attributes;                         // 1 read-only, 2 hidden, 16 folder, 32 archive
-  int year, month, day, hour, minute, second;  // last write, local time
-  uint32_t size;                               // low 32 bits
+  uint32_t attributes;  // 1 read-only, 2 hidden, 16 folder, 32 archive
+  Stamp written;        // last write, local time
+  uint32_t size;        // low 32 bits
 };
 inline constexpr uint32_t kReadOnly = 1;
 inline constexpr uint32_t kHidden = 2;

@@ -37,18 +37,8 @@ std::string nameof(const std::string& path) {
 /// content is looked at too.
 constexpr int64_t kRecentSeconds = 2;
 
-using Stamp = std::tuple<uint32_t, uint32_t, int64_t, uint64_t>;
-using Snapshot = std::map<std::string, Stamp>;
-
-/// Seconds since a fixed day, for comparing local wall-clock times.
-int64_t seconds(int y, int mo, int d, int h, int mi, int s) {
-  y -= mo <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return ((days * 24 + h) * 60 + mi) * 60 + s;
-}
+using EntryState = std::tuple<uint32_t, uint32_t, int64_t, uint64_t>;
+using Snapshot = std::map<std::string, EntryState>;
 
 uint64_t fnv1a(std::string_view bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -56,8 +46,8 @@ uint64_t fnv1a(std::string_view bytes) {
   return h;
 }
 
-Stamp stampof(const Entry& e, const std::string& path, int64_t now) {
-  int64_t written = seconds(e.year, e.month, e.day, e.hour, e.minute, e.second);
+EntryState stampof(const Entry& e, const std::string& path, int64_t now) {
+  int64_t written = secondsof(e.written);
   uint64_t content = 0;
   if (!(e.attributes & kFolder) && written >= now - kRecentSeconds) {
     try {
@@ -75,8 +65,8 @@ bool differ(const Snapshot& a, const Snapshot& b) {
   if (a.size() != b.size()) return true;
   for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
     if (i->first != j->first) return true;
-    const Stamp& x = i->second;
-    const Stamp& y = j->second;
+    const EntryState& x = i->second;
+    const EntryState& y = j->second;
     if (std::get<0>(x) != std::get<0>(y) || std::get<1>(x) != std::get<1>(y) ||
         std::get<2>(x) != std::get<2>(y))
       return true;
@@ -87,7 +77,7 @@ bool differ(const Snapshot& a, const Snapshot& b) {
 
 int64_t nowseconds() {
   LocalTime t = now();
-  return seconds(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return secondsof(t.stamp());
 }
 
 class PollingWatch final : public WatchBackend {
@@ -120,7 +110,7 @@ class PollingWatch final : public WatchBackend {
     try {
       entries = listfolder(folder);
     } catch (const RuntimeError&) {
-      s[folder] = Stamp{};  // a missing folder is a state too
+      s[folder] = EntryState{};  // a missing folder is a state too
       return;
     }
     for (const Entry& e : entries) {
