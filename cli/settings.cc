@@ -2,6 +2,7 @@
 
 #include "files/disk.h"
 #include "files/paths.h"
+#include "foundation/defaults.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
@@ -13,21 +14,19 @@ namespace {
 
 void insertsettingdefaults() {
   FactStore& f = facts();
-  if (!f.settings.fragmentfolder.exists()) f.settings.fragmentfolder.append({"projs\\"});
-  if (!f.settings.buildfolder.exists()) f.settings.buildfolder.append({"build\\"});
-  if (!f.settings.delimiters.exists()) f.settings.delimiters.append({"[[", "]]"});
-  if (!f.settings.mark.exists()) f.settings.mark.append({"{{range %s }}", "{{end}}"});
-  if (!f.settings.output.exists()) f.settings.output.append({".html"});
+  if (!f.settings.fragmentfolder.exists()) f.settings.fragmentfolder.append(defaults::kFragmentFolder);
+  if (!f.settings.buildfolder.exists()) f.settings.buildfolder.append(defaults::kBuildFolder);
+  if (!f.settings.delimiters.exists()) f.settings.delimiters.append(defaults::kDelimiters);
+  if (!f.settings.mark.exists()) f.settings.mark.append(defaults::kMark);
+  if (!f.settings.output.exists()) f.settings.output.append(defaults::kOutput);
 }
 
-/// The two converters every installation has; they precede any handler of
-/// the project file, which is loaded later.
+/// The converters every installation has; they precede any handler of the
+/// project file, which is loaded later.
 void insertdefaulthandlers() {
   FactStore& f = facts();
   if (f.project.handler.exists()) return;
-  f.project.handler.append(
-      {".md", "%spandoc\\pandoc.exe -f markdown_strict-smart+raw_html -t html %s -o %s"});
-  f.project.handler.append({".crl", "%curl\\curl.exe -K %s -o %s"});
+  for (const Handler& h : defaults::kHandlers) f.project.handler.append(h);
 }
 
 /// Every run starts with an empty download cache. Sub-folders are left

@@ -7,6 +7,7 @@
 #include "engine/pagetext.h"
 #include "files/paths.h"
 #include "foundation/console.h"
+#include "foundation/defaults.h"
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
@@ -21,8 +22,7 @@ namespace {
 
 /// The range mark setting; the compiled-in pair when none is stored.
 Mark currentmark() {
-  if (const Mark* m = facts().settings.mark.first()) return *m;
-  return Mark{"{{range %s }}", "{{end}}"};
+  return defaults::orfallback(facts().settings.mark.first(), defaults::kMark);
 }
 
 /// An include instruction runs in the innermost inclusion in progress, which

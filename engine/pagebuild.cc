@@ -13,6 +13,7 @@
 #include "files/paths.h"
 #include "files/sources.h"
 #include "foundation/console.h"
+#include "foundation/defaults.h"
 #include "foundation/errorreport.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
@@ -27,14 +28,12 @@ namespace {
 
 /// The delimiters setting; the compiled-in pair when none is stored.
 Delimiters currentdelimiters() {
-  if (const Delimiters* d = facts().settings.delimiters.first()) return *d;
-  return Delimiters{"[[", "]]"};
+  return defaults::orfallback(facts().settings.delimiters.first(), defaults::kDelimiters);
 }
 
 /// The output extension setting; the compiled-in one when none is stored.
 std::string outputextension() {
-  if (const Output* o = facts().settings.output.first()) return o->extension;
-  return ".html";
+  return defaults::orfallback(facts().settings.output.first(), defaults::kOutput).extension;
 }
 
 /// Inclusions nested deeper than this are refused: each level costs stack,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "files/paths.h"
+#include "foundation/defaults.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
 #include "foundation/text.h"
@@ -14,15 +15,13 @@ namespace {
 
 constexpr std::string_view kTagsName = "tags";
 constexpr std::string_view kEntryFormat = "{\"link\":\"%s\",\"tags\":\"%s\"},\n";
-constexpr std::string_view kDefaultOutput = ".html";
 
 std::string entry(std::string_view link, std::string_view tags) {
   return formattext(kEntryFormat, {link, tags});
 }
 
 std::string_view outputextension() {
-  const Output* out = facts().settings.output.first();
-  return out ? std::string_view(out->extension) : kDefaultOutput;
+  return defaults::orfallback(facts().settings.output.first(), defaults::kOutput).extension;
 }
 
 // Index i of the record list, or nullptr when the list is shorter.
