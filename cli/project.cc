@@ -43,7 +43,7 @@ bool readzerofree(std::string_view name, Read read) {
 }  // namespace
 
 bool fetchorpullinproj(std::string_view name) {
-  if (afterprefix("https://", name)) return fetchhttpsproj(name);
+  if (isremote(name)) return fetchhttpsproj(name);
   std::string full = joinpath(workfolder(), name);
   bool found = false;
   try {

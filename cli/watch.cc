@@ -7,6 +7,8 @@
 #include "cli/project.h"
 #include "cli/sequence.h"
 #include "cli/settings.h"
+#include "files/paths.h"
+#include "files/remote.h"
 #include "files/sources.h"
 #include "files/verbs.h"
 #include "foundation/console.h"
@@ -39,7 +41,7 @@ platform::WatchSet watchset(std::string_view filename) {
   // beside its folder rather than in it.
   if (f.settings.fragmentfolder.exists())
     set.trees.push_back(verifyfile(2, f.settings.fragmentfolder.first()->folder));
-  if (!filename.starts_with("https://")) set.files.emplace_back(filename);
+  if (!isremote(filename)) set.files.emplace_back(filename);
   set.files.emplace_back(kSettingsFile);
   set.ignored = {std::string(kRecordsFileName), std::string(kRecordsTempName)};
   return set;

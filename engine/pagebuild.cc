@@ -11,6 +11,7 @@
 #include "files/disk.h"
 #include "files/folders.h"
 #include "files/paths.h"
+#include "files/remote.h"
 #include "files/sources.h"
 #include "foundation/console.h"
 #include "foundation/defaults.h"
@@ -42,10 +43,6 @@ std::string outputextension() {
 constexpr size_t kMaxNesting = 200;
 /// The longest path the path operations take.
 constexpr size_t kMaxPath = 255;
-
-bool isremote(std::string_view name) {
-  return name.starts_with("https://");
-}
 
 /// A name too long for a path is as good as missing.
 bool nametoolong(const RuntimeError& e) {

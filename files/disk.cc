@@ -4,6 +4,7 @@
 
 #include "files/paths.h"
 #include "foundation/error.h"
+#include "foundation/errorreport.h"
 #include "foundation/text.h"
 
 namespace qs {
@@ -167,6 +168,15 @@ std::string loadtext(std::string_view path) {
   }
   bytes.resize(to);
   return bytes;
+}
+
+std::optional<std::string> loadreported(std::string_view path) {
+  try {
+    return loadtext(path);
+  } catch (const RuntimeError& e) {
+    error(e);
+    return std::nullopt;
+  }
 }
 
 namespace {

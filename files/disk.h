@@ -3,6 +3,7 @@
 // listings with masks, create, delete, copy, whole-file text read and write.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ void removefile(std::string_view path);
 void filecopy(std::string_view source, std::string_view target);
 /// The whole file with every carriage return removed.
 std::string loadtext(std::string_view path);
+/// loadtext, with a failed read reported through error() for the source
+/// being built and counted as a failure (nothing).
+std::optional<std::string> loadreported(std::string_view path);
 /// Writes text with CR LF line ends, keeping an existing file as ".BAK";
 /// a read-only file raises 7005. The text is written whole under a
 /// temporary name beside the file and then put in place, so that at every

@@ -173,10 +173,6 @@ std::string exefolder() {
   return splitpath(exepath()).folder;
 }
 
-std::string exename() {
-  return splitpath(exepath()).name;
-}
-
 std::string workfolder() {
   return platform::workfolder();
 }

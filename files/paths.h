@@ -29,8 +29,6 @@ std::string joinext(std::string_view base, std::string_view ext);
 
 /// The executable's folder, ending in "\".
 std::string exefolder();
-/// The executable's file name.
-std::string exename();
 /// The working folder ("C:\x", "C:\" at a root).
 std::string workfolder();
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/remote.h"
 #include "foundation/error.h"
 #include "platform/platform.h"
 #include "tests/support/errorof.h"
@@ -109,12 +110,24 @@ TEST(JoinPath, RelativePartsUseTheWorkingFolder) {
   EXPECT_EQ(joinpath(drive + "rel", "a"), ws + "rel\\a");
 }
 
+TEST(IsRemote, OnlyTheExactSecurePrefix) {
+  const std::pair<std::string, bool> cases[] = {
+      {"https://example.org/a.md", true},
+      {"https://", true},
+      {"HTTPS://example.org/a.md", false},
+      {"http://example.org/a.md", false},
+      {" https://example.org", false},
+      {"site\\https://x.md", false},
+      {"", false},
+  };
+  for (const auto& [name, remote] : cases) EXPECT_EQ(isremote(name), remote) << name;
+}
+
 TEST(ExeFolder, EndsWithSeparatorAndNamesTheExecutable) {
   std::string f = exefolder();
   ASSERT_FALSE(f.empty());
   EXPECT_EQ(f.back(), '\\');
-  EXPECT_EQ(f + exename(), platform::exepath());
-  EXPECT_TRUE(exename().starts_with("files_tests")) << exename();
+  EXPECT_TRUE(platform::exepath().starts_with(f + "files_tests")) << platform::exepath();
   EXPECT_EQ(workfolder(), platform::workfolder());
 }
 

@@ -38,17 +38,6 @@ bool isplain(std::string_view ext) {
   return isnonhandlerextension(uppercase(ext));
 }
 
-/// Reads a file; a failed read is reported for the current source and
-/// counts as a failure of the alternative.
-std::optional<std::string> loadreported(std::string_view path) {
-  try {
-    return loadtext(path);
-  } catch (const RuntimeError& e) {
-    error(e);
-    return std::nullopt;
-  }
-}
-
 /// Alternative 1: a plain kind read directly, through the cache when remote.
 std::optional<std::string> readdirect(std::string_view path) {
   FileOrUrl parts = filenameext_file_or_url(path);

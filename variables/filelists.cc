@@ -14,7 +14,6 @@ namespace qs {
 
 namespace {
 
-constexpr std::string_view kRemotePrefix = "https://";
 constexpr std::string_view kFileField = "file=";
 constexpr std::string_view kIndexPrefix = "index.";
 
@@ -129,7 +128,7 @@ std::optional<std::string> getfilelist(std::string_view name) {
 
 std::optional<LinkPrompt> striptojustfilename(ListKind kind, std::string_view name) {
   if (kind == ListKind::Values) return LinkPrompt{std::string(name), std::string(name)};
-  if (afterprefix(kRemotePrefix, name)) {
+  if (isremote(name)) {
     if (std::optional<std::string> field = parsefieldfromurl(name, kFileField, "&"))
       if (std::optional<LinkPrompt> item = striptojustfilename2(kind, *field)) return item;
   }
