@@ -46,36 +46,14 @@ std::string TermCursor::readtext() {
   }
 }
 
-namespace {
-int digitvalue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return 99;
-}
-}  // namespace
-
 int32_t TermCursor::readinteger() {
   skipspaces();
   bool negative = take('-');
-  int base = 10;
-  if (pos_ + 1 < text_.size() && text_[pos_] == '0') {
-    char p = text_[pos_ + 1];
-    int b = (p == 'x' || p == 'X') ? 16 : (p == 'o' || p == 'O') ? 8 : 0;
-    if (b != 0 && pos_ + 2 < text_.size() && digitvalue(text_[pos_ + 2]) < b) {
-      base = b;
-      pos_ += 2;
-    }
-  }
-  if (atend() || digitvalue(text_[pos_]) >= base) raisereader(err::kNoInteger);
-  uint64_t magnitude = 0;
-  bool overflow = false;
-  while (!atend() && digitvalue(text_[pos_]) < base) {
-    magnitude = magnitude * base + digitvalue(text_[pos_++]);
-    if (magnitude > 0xFFFFFFFFull) overflow = true, magnitude = 0xFFFFFFFFull;
-  }
-  if (overflow || magnitude > 2147483647ull) raisereader(err::kIntegerRange);
-  int32_t v = static_cast<int32_t>(magnitude);
+  Digits d = readdigits(text_, pos_);
+  if (!d.any) raisereader(err::kNoInteger);
+  pos_ = d.end;
+  if (d.value > 2147483647ull) raisereader(err::kIntegerRange);
+  int32_t v = static_cast<int32_t>(d.value);
   return negative ? -v : v;
 }
 

@@ -55,27 +55,6 @@ int prefixbase(std::string_view s, size_t pos) {
   return 0;
 }
 
-struct Digits {
-  size_t end;      // position after the last digit read
-  uint64_t value;  // saturated at 2^32
-  bool any;        // at least one digit
-};
-
-// Reads an unsigned number (with its base prefix) at pos; the value saturates
-// just above 32 bits so that overflow stays visible.
-Digits readdigits(std::string_view s, size_t pos) {
-  int base = prefixbase(s, pos);
-  if (base != 0) pos += 2;
-  if (base == 0) base = 10;
-  Digits d{pos, 0, false};
-  while (d.end < s.size() && digitvalue(s[d.end]) < base) {
-    d.value = d.value * base + digitvalue(s[d.end++]);
-    if (d.value > 0xFFFFFFFFull) d.value = 0x100000000ull;
-    d.any = true;
-  }
-  return d;
-}
-
 size_t skipdecimal(std::string_view s, size_t pos) {
   while (pos < s.size() && isdigitchar(s[pos])) ++pos;
   return pos;
@@ -110,6 +89,19 @@ bool isnamechar(unsigned char c) {
 }
 
 }  // namespace
+
+Digits readdigits(std::string_view s, size_t pos) {
+  int base = prefixbase(s, pos);
+  if (base != 0) pos += 2;
+  if (base == 0) base = 10;
+  Digits d{pos, 0, false};
+  while (d.end < s.size() && digitvalue(s[d.end]) < base) {
+    d.value = d.value * base + digitvalue(s[d.end++]);
+    if (d.value > 0xFFFFFFFFull) d.value = 0x100000000ull;
+    d.any = true;
+  }
+  return d;
+}
 
 CharClass charclass(unsigned char c) {
   return classtable()[c];

@@ -44,6 +44,16 @@ std::optional<std::string> afterprefix(std::string_view p, std::string_view s);
 std::optional<std::string> beforesuffix(std::string_view suf, std::string_view s);
 /// Every byte upper-cased through the Windows-1252 table.
 std::string uppercase(std::string_view s);
+/// The digits of an unsigned number read from a text.
+struct Digits {
+  size_t end;      // position after the last digit read
+  uint64_t value;  // saturated at 2^32, so that overflow stays visible
+  bool any;        // at least one digit
+};
+/// Reads the unsigned number at pos (0-based): decimal digits, or
+/// hexadecimal / octal ones after "0x" / "0o" (either case), a prefix
+/// counting only when a digit of its base follows it.
+Digits readdigits(std::string_view s, size_t pos);
 /// Integer text: spaces, optional "-", decimal / 0x / 0o digits, spaces.
 std::optional<int32_t> parseinteger(std::string_view s);
 
