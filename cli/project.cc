@@ -112,8 +112,4 @@ void removequiet() {
   facts().settings.quiet.removefirst();
 }
 
-std::string currproj() {
-  return facts().currproj.get();
-}
-
 }  // namespace qs

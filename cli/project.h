@@ -29,7 +29,5 @@ void assertproj(const ProjectFactList& records);
 bool checkroot();
 /// Removes the quiet record, if any.
 void removequiet();
-/// The full path of the project file loaded from disk.
-std::string currproj();
 
 }  // namespace qs

@@ -35,7 +35,7 @@ std::vector<std::string> pages() {
 TEST_F(Project, RecordsSpreadOverLinesWithCrLfLoad) {
   t.write("site.txt", "root(\"mysite\"),\r\nfile(\"mysite\\\\index.sd\")\r\n");
   EXPECT_TRUE(fetchorpullinproj("site.txt"));
-  EXPECT_EQ(currproj(), t.win("site.txt"));
+  EXPECT_EQ(facts().currproj.get(), t.win("site.txt"));
   ASSERT_TRUE(facts().project.root.exists());
   EXPECT_EQ(facts().project.root.first()->folder, "mysite");
   EXPECT_EQ(pages(), std::vector<std::string>{"mysite\\index.sd"});
@@ -106,19 +106,19 @@ TEST_F(Project, AMissingFileLeavesCurrprojAlone) {
   facts().currproj.set("before");
   EXPECT_FALSE(fetchorpullinproj("missing.txt"));
   EXPECT_FALSE(fetchorpullinproj(""));  // the working folder itself is no project
-  EXPECT_EQ(currproj(), "before");
+  EXPECT_EQ(facts().currproj.get(), "before");
 }
 
 TEST_F(Project, AFoundButUnreadableFileKeepsItsPath) {
   t.write("bad.txt", "root(\"a\"),");
   EXPECT_FALSE(fetchorpullinproj("bad.txt"));
-  EXPECT_EQ(currproj(), t.win("bad.txt"));
+  EXPECT_EQ(facts().currproj.get(), t.win("bad.txt"));
 }
 
 TEST_F(Project, AnAbsoluteNameStandsForItself) {
   t.write("sub/p.txt", "root(\"a\")");
   EXPECT_TRUE(fetchorpullinproj(t.win("sub/p.txt")));
-  EXPECT_EQ(currproj(), t.win("sub/p.txt"));
+  EXPECT_EQ(facts().currproj.get(), t.win("sub/p.txt"));
 }
 
 TEST_F(Project, PullinprojDropsQuotes) {

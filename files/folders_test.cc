@@ -127,7 +127,7 @@ TEST(ChkMkDir, KnownFolderQueuesItsChainOnce) {
 TEST(ChkMkDir, ForgetsWhatItKnewAfterAChildRan) {
   TempFolder t;
   EXPECT_TRUE(chkmkdir(t.win("site\\a\\")));
-  runcommand("rmdir " + t.win("site\\a"), 0);
+  runcommand("rmdir " + t.win("site\\a"));
   ASSERT_FALSE(t.exists("site/a"));
   EXPECT_TRUE(chkmkdir(t.win("site\\a\\")));
   EXPECT_TRUE(t.exists("site/a"));

@@ -73,7 +73,7 @@ std::optional<std::string> getcurlstr(std::string_view url, std::string_view tar
   std::optional<std::string> program = commandargument(client);
   std::optional<std::string> output = commandargument(target);
   if (!program || !output) return std::nullopt;
-  int code = runcommand(formattext("%s --silent %s -o %s", {*program, url, *output}), 0);
+  int code = runcommand(formattext("%s --silent %s -o %s", {*program, url, *output}));
   std::string text;
   try {
     text = loadtext(target);

@@ -9,7 +9,7 @@
 
 namespace qs {
 
-int runcommand(std::string_view commandline, int /*showwindow*/) {
+int runcommand(std::string_view commandline) {
   // The window is always hidden, which is all the host layer offers.
   // A program path holding a blank comes in double quotes.
   std::string_view first = programword(commandline);

@@ -85,7 +85,7 @@ std::optional<std::string> readconverted(std::string_view path) {
   try {
     // Nothing older may stand in for what this run's converter wrote.
     removefile(output);
-    runcommand(*commandline, 0);
+    runcommand(*commandline);
     return loadtext(output);
   } catch (const RuntimeError& e) {
     error(e);

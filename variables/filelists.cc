@@ -91,23 +91,6 @@ ListKind eachf(std::string_view selector, const ItemVisitor& each) {
   return ListKind::Values;
 }
 
-FoundList findallf(std::string_view selector) {
-  FoundList found{{}, ListKind::Values};
-  found.kind = eachf(selector, [&found](ListKind, const std::string& item) {
-    found.items.push_back(item);
-    return true;
-  });
-  return found;
-}
-
-std::optional<std::string> formatfilenames(int32_t position, ListKind kind, int count,
-                                           const Slist& list, std::string_view format,
-                                           std::string start) {
-  for (const std::string& item : list)
-    if (!appenditem(start, position++, kind, count, item, format)) return std::nullopt;
-  return start;
-}
-
 std::optional<std::string> getfilelist(std::string_view name) {
   size_t lt = name.find('<');
   if (lt == std::string_view::npos || name.substr(0, 1) != "~") return std::nullopt;

@@ -13,22 +13,12 @@ namespace qs {
 
 enum class ListKind { Pages, Clones, Values };
 
-struct FoundList {
-  Slist items;
-  ListKind kind;
-};
 /// Called with the list's kind and each item in order; returning false ends
 /// the walk.
 using ItemVisitor = std::function<bool(ListKind, const std::string&)>;
 /// Walks the list that selector names straight over the records, without copying
 /// them; gives the list's kind.
 ListKind eachf(std::string_view selector, const ItemVisitor& each);
-/// The list that selector names, and its kind.
-FoundList findallf(std::string_view selector);
-/// The items formatted and joined; fails when any item fails.
-std::optional<std::string> formatfilenames(int32_t position, ListKind kind, int count,
-                                           const Slist& list, std::string_view format,
-                                           std::string start);
 /// The file-list variable ("~" + selector + "<" ...): the formatted list, or
 /// nothing when name is no file list or the list fails.
 std::optional<std::string> getfilelist(std::string_view name);

@@ -189,16 +189,33 @@ TEST_F(FileListsTest, FindAllKinds) {
   clone(0, "site\\c.sd", {{"tags", "t,"}});
   global("~", "not used");
   global("k", "1");
-  EXPECT_EQ(findallf("~").items, Slist{"site\\a.sd"});
-  EXPECT_EQ(findallf("~").kind, ListKind::Pages);
-  EXPECT_EQ(findallf("0").items, Slist{"site\\c.sd"});
-  EXPECT_EQ(findallf("5").kind, ListKind::Clones);
-  EXPECT_EQ(findallf("##-T").items, Slist{"site\\c.sd"});
-  EXPECT_EQ(findallf("##-none").kind, ListKind::Clones);
-  EXPECT_EQ(findallf("k").items, Slist{"1"});
-  EXPECT_EQ(findallf("missing").kind, ListKind::Values);
-  EXPECT_EQ(formatfilenames(4, ListKind::Values, 2, {"x", "y"}, "(%,%)", "S"), "S(4,x)(5,y)");
-  EXPECT_EQ(formatfilenames(1, ListKind::Values, 5, {}, "%%%%%", "S"), "S");
+  struct Case {
+    std::string selector;
+    ListKind kind;
+    Slist items;
+  };
+  const Case cases[] = {
+      {"~", ListKind::Pages, {"site\\a.sd"}},
+      {"0", ListKind::Clones, {"site\\c.sd"}},
+      {"5", ListKind::Clones, {}},
+      {"##-T", ListKind::Clones, {"site\\c.sd"}},
+      {"##-none", ListKind::Clones, {}},
+      {"k", ListKind::Values, {"1"}},
+      {"missing", ListKind::Values, {}},
+  };
+  for (const Case& c : cases) {
+    Slist items;
+    ListKind kind = eachf(c.selector, [&items](ListKind, const std::string& item) {
+      items.push_back(item);
+      return true;
+    });
+    EXPECT_EQ(kind, c.kind) << c.selector;
+    EXPECT_EQ(items, c.items) << c.selector;
+  }
+  global("v", "x");
+  global("v", "y");
+  EXPECT_EQ(getfilelist("~v<(%,%)>"), "<(1,x)><(2,y)>");
+  EXPECT_EQ(getfilelist("~missing<%%%%%>"), "");
 }
 
 TEST_F(FileListsTest, ValueListShowsTheClonesBindingsFirst) {

@@ -94,35 +94,16 @@ bool isintaglist(std::string_view tag, const BindingList& bindings) {
   return false;
 }
 
-void tagfromanyclone(std::string_view tag, const CloneVisitor& each) {
-  for (const Clone& c : facts().project.clone)
-    if (isintaglist(tag, c.bindings) && !each(c.page)) return;
-}
-
-void tagclone(int32_t n, std::string_view tag, const CloneVisitor& each) {
-  for (const Clone& c : facts().project.clone)
-    if (c.index == n && isintaglist(tag, c.bindings) && !each(c.page)) return;
-}
-
 bool eachtaggedclone(std::string_view a, std::string_view tag, const CloneVisitor& each) {
-  if (a == "#") {
-    tagfromanyclone(uppercase(tag), each);
-    return true;
+  std::optional<int32_t> page;
+  if (a != "#") {
+    page = parseinteger(a);
+    if (!page) return false;
   }
-  std::optional<int32_t> n = parseinteger(a);
-  if (!n) return false;
-  tagclone(*n, uppercase(tag), each);
+  const std::string upper = uppercase(tag);
+  for (const Clone& c : facts().project.clone)
+    if ((!page || c.index == *page) && isintaglist(upper, c.bindings) && !each(c.page)) break;
   return true;
-}
-
-std::optional<Slist> tagforallcloneorspecificclone(std::string_view a, std::string_view tag) {
-  Slist names;
-  auto collect = [&names](const std::string& name) {
-    names.push_back(name);
-    return true;
-  };
-  if (!eachtaggedclone(a, tag, collect)) return std::nullopt;
-  return names;
 }
 
 std::optional<std::string> gettagfromfv(const BindingList& bindings) {

@@ -21,15 +21,10 @@ using CloneVisitor = std::function<bool(const std::string&)>;
 bool commabeforeorafter(std::string_view tags, std::string_view tag);
 /// True when some binding named "tags" in bindings matches tag (upper-cased).
 bool isintaglist(std::string_view tag, const BindingList& bindings);
-/// Visits, in project order, every clone whose tags match tag (upper-cased).
-void tagfromanyclone(std::string_view tag, const CloneVisitor& each);
-/// As tagfromanyclone, among the clones of page n.
-void tagclone(int32_t n, std::string_view tag, const CloneVisitor& each);
-/// Visits the clones selected by tag: A is "#" (all clones) or a page index.
-/// False when A is neither.
+/// Visits, in project order, the clones whose tags match tag (in any letter
+/// case): A is "#" (all clones) or a page index (that page's clones). False
+/// when A is neither.
 bool eachtaggedclone(std::string_view a, std::string_view tag, const CloneVisitor& each);
-/// Clone names selected by tag: A is "#" (all clones) or a page index.
-std::optional<Slist> tagforallcloneorspecificclone(std::string_view a, std::string_view tag);
 
 /// The value of the first binding named "tags".
 std::optional<std::string> gettagfromfv(const BindingList& bindings);

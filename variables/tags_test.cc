@@ -88,14 +88,29 @@ TEST_F(TagsTest, SelectionByTagAmongAllClonesOrOnePage) {
   clone(1, "site\\b.sd", {{"tags", "sport,News,"}});
   clone(0, "site\\c.sd", {{"tags", "sport,"}});
   clone(1, "site\\d.sd", {{"tags", "news"}});
-  EXPECT_EQ(tagforallcloneorspecificclone("#", "news"), (Slist{"site\\a.sd", "site\\b.sd"}));
-  EXPECT_EQ(tagforallcloneorspecificclone("1", "NEWS"), (Slist{"site\\b.sd"}));
-  EXPECT_EQ(tagforallcloneorspecificclone(" 0x0 ", "sport"), (Slist{"site\\c.sd"}));
-  EXPECT_EQ(tagforallcloneorspecificclone("#", ""),
-            (Slist{"site\\a.sd", "site\\b.sd", "site\\c.sd"}));
-  EXPECT_EQ(tagforallcloneorspecificclone("2", "news"), Slist{});
-  EXPECT_EQ(tagforallcloneorspecificclone("x", "news"), std::nullopt);
-  EXPECT_EQ(tagforallcloneorspecificclone("", "news"), std::nullopt);
+  auto selected = [](std::string_view a, std::string_view tag) -> std::optional<Slist> {
+    Slist names;
+    bool known = eachtaggedclone(a, tag, [&names](const std::string& name) {
+      names.push_back(name);
+      return true;
+    });
+    if (!known) return std::nullopt;
+    return names;
+  };
+  EXPECT_EQ(selected("#", "news"), (Slist{"site\\a.sd", "site\\b.sd"}));
+  EXPECT_EQ(selected("1", "NEWS"), (Slist{"site\\b.sd"}));
+  EXPECT_EQ(selected(" 0x0 ", "sport"), (Slist{"site\\c.sd"}));
+  EXPECT_EQ(selected("#", ""), (Slist{"site\\a.sd", "site\\b.sd", "site\\c.sd"}));
+  EXPECT_EQ(selected("2", "news"), Slist{});
+  EXPECT_EQ(selected("x", "news"), std::nullopt);
+  EXPECT_EQ(selected("", "news"), std::nullopt);
+  // A visitor that answers false ends the walk.
+  Slist first;
+  eachtaggedclone("#", "sport", [&first](const std::string& name) {
+    first.push_back(name);
+    return false;
+  });
+  EXPECT_EQ(first, Slist{"site\\b.sd"});
 }
 
 TEST_F(TagsTest, LinkReplacesTheExtensionBelowTheRoot) {
