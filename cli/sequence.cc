@@ -65,10 +65,10 @@ bool buildunlisted(const Slist& listed) {
   const FactStore& f = facts();
   if (!f.project.root.exists() || !f.settings.fragmentfolder.exists()) return false;
   const std::string& fragmentsetting = f.settings.fragmentfolder.first()->folder;
-  std::string sourceroot = verifyfile(2, fragmentsetting + f.project.root.first()->folder);
+  std::string sourceroot = verifyfile(Side::Build, fragmentsetting + f.project.root.first()->folder);
   createfolderifmissing(sourceroot);
   facts().un.clear();
-  walkunknowns(listed, verifyfile(2, fragmentsetting), sourceroot);
+  walkunknowns(listed, verifyfile(Side::Build, fragmentsetting), sourceroot);
   // The unlisted pass never replaces a page this run wrote (see buildpage).
   facts().buildingunlisted = true;
   processfiles2(unlistedpages());
@@ -78,7 +78,7 @@ bool buildunlisted(const Slist& listed) {
 
 /// The project's build folder: the build folder setting and the root.
 std::string projectbuildfolder() {
-  return getproperfn(2, facts().project.root.first()->folder);
+  return getproperfn(Side::Build, facts().project.root.first()->folder);
 }
 
 /// Takes the lock of the build folder; when another run keeps it, says so
@@ -122,7 +122,7 @@ bool copyverb(const std::string& buildroot) {
   const FactStore& f = facts();
   if (!f.settings.fragmentfolder.exists()) return false;
   std::string sourceroot =
-      verifyfile(2, f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder);
+      verifyfile(Side::Build, f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder);
   chkmkdir(buildroot);
   BuildLock lock(buildroot, kLockWaitMs);
   if (!lockedby(lock, buildroot)) return true;

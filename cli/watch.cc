@@ -40,7 +40,7 @@ platform::WatchSet watchset(std::string_view filename) {
   // name their fragments from there, and those of one project often lie
   // beside its folder rather than in it.
   if (f.settings.fragmentfolder.exists())
-    set.trees.push_back(verifyfile(2, f.settings.fragmentfolder.first()->folder));
+    set.trees.push_back(verifyfile(Side::Build, f.settings.fragmentfolder.first()->folder));
   if (!isremote(filename)) set.files.emplace_back(filename);
   set.files.emplace_back(kSettingsFile);
   set.ignored = {std::string(kRecordsFileName), std::string(kRecordsTempName)};

@@ -47,8 +47,8 @@ bool includefile(const std::string& file, const BindingList& bindings, Includer&
 }
 
 bool runin(const ins::In& in, Includer& includer) {
-  if (in.file == "<" && addtocurrnv("<", in.bindings)) return true;
-  if (in.file == ">" && addtocurrnv(">", in.bindings)) return true;
+  if (in.file == "<" && addtocurrnv(Direction::Front, in.bindings)) return true;
+  if (in.file == ">" && addtocurrnv(Direction::Back, in.bindings)) return true;
   return includefile(in.file, in.bindings, includer);
 }
 
@@ -115,10 +115,10 @@ bool runbeg(const ins::Beg& beg) {
 bool actontokens3(const Instruction& instruction, Includer& includer) {
   return std::visit(Overload{[&](const ins::In& in) { return runin(in, includer); },
                              [](const ins::P& p) {
-                               return addtocurrnv("<", {Binding{p.name, p.value}});
+                               return addtocurrnv(Direction::Front, {Binding{p.name, p.value}});
                              },
                              [](const ins::A& a) {
-                               return addtocurrnv(">", {Binding{a.name, a.value}});
+                               return addtocurrnv(Direction::Back, {Binding{a.name, a.value}});
                              },
                              // Exactly an in without bindings, "<" and ">" included.
                              [&](const ins::I& i) {
@@ -133,11 +133,11 @@ bool actontokens3(const Instruction& instruction, Includer& includer) {
                     instruction);
 }
 
-bool addtocurrnv(std::string_view direction, const BindingList& added) {
+bool addtocurrnv(Direction direction, const BindingList& added) {
   Frame* top = facts().page.currstreamfile.first();
   if (!top) return false;
   FrameBindings& list = top->bindings;
-  if (direction == "<") {
+  if (direction == Direction::Front) {
     // Each in front in turn: the list ends up in reverse order before the
     // old ones.
     for (const Binding& b : added) list.prepend(b);

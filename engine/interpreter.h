@@ -14,10 +14,13 @@ namespace qs {
 /// Carries out one instruction, inclusions through includer; false when it
 /// failed (the scanner then shows the instruction text as unknown).
 bool actontokens3(const Instruction& instruction, Includer& includer);
-/// Adds bindings to the top frame: direction "<" puts them in front (in
-/// reverse order), ">" behind the old ones (which are reversed). False when
-/// the stream stack is empty.
-bool addtocurrnv(std::string_view direction, const BindingList& added);
+/// Where added bindings go among a frame's own.
+enum class Direction {
+  Front,  // each in front in turn, so they end up in reverse order ("<", p)
+  Back,   // behind the old ones, which are reversed first (">", a)
+};
+/// Adds bindings to the top frame. False when the stream stack is empty.
+bool addtocurrnv(Direction direction, const BindingList& added);
 /// Inserts the value of a variable; a one-character unknown name inserts
 /// itself, any other unknown name only prints the warning.
 void addvaluefromtopnv(const std::string& name);

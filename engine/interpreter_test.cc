@@ -145,7 +145,7 @@ TEST_F(InterpreterTest, DirectFileOutsideTheListIsExpanded) {
 
 TEST_F(InterpreterTest, AddToCurrNvNeedsAFrame) {
   facts().page.currstreamfile.clear();
-  EXPECT_FALSE(addtocurrnv("<", {{"a", "1"}}));
+  EXPECT_FALSE(addtocurrnv(Direction::Front, {{"a", "1"}}));
 }
 
 TEST_F(InterpreterTest, RepeatedDirectFilesReplaceEachNewPlaceholder) {

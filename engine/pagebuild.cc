@@ -91,7 +91,7 @@ std::optional<std::string> readsource(const std::string& name, const std::string
 /// Reads and expands one page into the accumulator; false when reading or
 /// expanding failed.
 bool expandpage(const std::string& pagename) {
-  std::string resolved = getproperfn(1, pagename);
+  std::string resolved = getproperfn(Side::Source, pagename);
   resetpage(resolved, isremote(resolved));
   std::optional<std::string> text = readsource(pagename, resolved);
   if (!text) return false;
@@ -163,7 +163,7 @@ bool expandinclusion(const std::string& name, const std::string& resolved) {
 /// gone, as the later readers take it).
 bool fetchedmayinclude(const std::string& resolved) {
   if (isremote(resolved)) return true;
-  std::string fragments = verifyfile(2, getfoldernm(1));
+  std::string fragments = verifyfile(Side::Build, getfoldernm(Side::Source));
   return liesinside(resolved, fragments) && liesinside(str_replace(resolved, "!", ""), fragments);
 }
 
@@ -171,7 +171,7 @@ bool fetchedmayinclude(const std::string& resolved) {
 /// message) when the name is too long to resolve or to be a path.
 std::optional<std::string> resolveinclusion(const std::string& name) {
   try {
-    std::string resolved = getproperfn(1, name);
+    std::string resolved = getproperfn(Side::Source, name);
     if (resolved.size() <= kMaxPath || isremote(resolved)) return resolved;
   } catch (const RuntimeError& e) {
     if (!nametoolong(e)) throw;
@@ -220,7 +220,7 @@ void saveas(std::string_view outname, std::string_view content) {
   // Saving is the build's output, not an input of the page.
   InputLog::Pause pause;
   std::string file = savedname(outname);
-  if (!liesinside(file, projectfolder(getfoldernm(2)))) {
+  if (!liesinside(file, projectfolder(getfoldernm(Side::Build)))) {
     qwrite(formattext("Not saved: % lies outside the build folder of the project\n", {file}));
     return;
   }

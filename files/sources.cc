@@ -95,25 +95,22 @@ std::optional<std::string> readconverted(std::string_view path) {
 
 }  // namespace
 
-std::string getfoldernm(int mode) {
+std::string getfoldernm(Side side) {
   const FactStore& f = facts();
   if (mode == 1 && f.settings.fragmentfolder.exists())
     return f.settings.fragmentfolder.first()->folder;
   return f.settings.buildfolder.exists() ? f.settings.buildfolder.first()->folder : std::string();
 }
 
-std::string verifyfile(int mode, std::string_view path) {
-  if (mode == 2) {
-    if (path.find(':') != std::string_view::npos || path.starts_with('\\'))
-      return std::string(path);
-    return exefolder() + std::string(path);
-  }
-  if (mode == 1 && (isremote(path) || existsquietly(path))) return std::string(path);
-  return exefolder() + std::string(path);
+std::string verifyfile(Side side, std::string_view path) {
+  bool keep = side == Side::Build
+                  ? path.find(':') != std::string_view::npos || path.starts_with('\\')
+                  : isremote(path) || existsquietly(path);
+  return keep ? std::string(path) : exefolder() + std::string(path);
 }
 
-std::string getproperfn(int mode, std::string_view name) {
-  if (mode == 1) {
+std::string getproperfn(Side side, std::string_view name) {
+  if (side == Side::Source) {
     if (isremote(name)) return std::string(name);
     try {
       if (fileexists(name)) return std::string(name);
@@ -124,20 +121,20 @@ std::string getproperfn(int mode, std::string_view name) {
       if (e.code() != err::kPathTooLong) error(e);
     }
   }
-  return verifyfile(mode, getfoldernm(mode) + std::string(name));
+  return verifyfile(side, getfoldernm(side) + std::string(name));
 }
 
 std::string getproperfnorurl(std::string_view name) {
   if (isremote(name)) {
     if (std::optional<std::string> field = parsefieldfromurl(name, "file=", "&"))
-      return getproperfn(2, *field);
+      return getproperfn(Side::Build, *field);
   }
-  return getproperfn(2, name);
+  return getproperfn(Side::Build, name);
 }
 
 std::string projectfolder(std::string_view settingsfolder) {
   const Root* root = facts().project.root.first();
-  return verifyfile(2, std::string(settingsfolder) + (root ? root->folder : std::string()));
+  return verifyfile(Side::Build, std::string(settingsfolder) + (root ? root->folder : std::string()));
 }
 
 std::optional<std::string> getfromprojectfolder(std::string_view name) {
@@ -147,7 +144,7 @@ std::optional<std::string> getfromprojectfolder(std::string_view name) {
       f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder;
   std::optional<std::string> trimmed = beforesuffix("\\", sourcefolder);
   if (!trimmed) return std::nullopt;
-  std::string parent = splitpath(verifyfile(2, *trimmed)).folder;
+  std::string parent = splitpath(verifyfile(Side::Build, *trimmed)).folder;
   std::string full = joinpath(parent, name);
   if (!fileexists(full)) return std::nullopt;
   return full;
@@ -157,7 +154,7 @@ std::optional<std::string> getfile_str(std::string_view name, std::string_view f
   const ClonedFrom& cloned = facts().isclonedfrom.get();
   // A clone has no source of its own: its text is that of the page it copies,
   // and that choice stands even when the page cannot be read.
-  if (cloned.clone == name) return getfile_str(getproperfn(1, cloned.page));
+  if (cloned.clone == name) return getfile_str(getproperfn(Side::Source, cloned.page));
   return getfile_str(full);
 }
 
@@ -176,7 +173,7 @@ std::optional<std::string> url_file_str(bool remote, std::string_view base, std:
   if (remote) {
     std::optional<std::string> cached = cachefilename(base, ext);
     if (!cached) return std::nullopt;
-    return getcurlstr(path, verifyfile(2, *cached));
+    return getcurlstr(path, verifyfile(Side::Build, *cached));
   }
   // Without -r a file that can be read is all there is to it: one read
   // instead of an existence test and a read. A failed read goes the long
@@ -188,7 +185,7 @@ std::optional<std::string> url_file_str(bool remote, std::string_view base, std:
     }
   }
   // Placeholders belong to the project's own fragment folder.
-  if (auto text = placeholder(path, projectfolder(getfoldernm(1)))) return text;
+  if (auto text = placeholder(path, projectfolder(getfoldernm(Side::Source)))) return text;
   return loadreported(path);
 }
 

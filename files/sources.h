@@ -8,13 +8,21 @@
 
 namespace qs {
 
-/// Mode 1: the fragment folder setting; any other mode (and mode 1 without
-/// one): the build folder setting.
-std::string getfoldernm(int mode);
-/// Makes a path usable; never fails for modes 1 and 2.
-std::string verifyfile(int mode, std::string_view path);
-/// Resolves a source (mode 1) or build-side/folder (mode 2) name.
-std::string getproperfn(int mode, std::string_view name);
+/// Which side of the build a name is resolved for.
+enum class Side {
+  Source,  // pages and fragments: found as written first, else in the fragment folder
+  Build,   // outputs and folders: below the build folder
+};
+
+/// The fragment folder setting for Source (the build folder setting when
+/// there is none); the build folder setting for Build.
+std::string getfoldernm(Side side);
+/// Makes a path usable: a Source path that is remote or exists stays as it
+/// is, a Build path that is absolute (holds ":" or begins with "\") too;
+/// anything else is placed beside the executable.
+std::string verifyfile(Side side, std::string_view path);
+/// Resolves a source or build-side/folder name.
+std::string getproperfn(Side side, std::string_view name);
 /// The build-side path of a page name, remote ("file=" field) or local.
 std::string getproperfnorurl(std::string_view name);
 /// The project's own part of a settings folder ("projs\" or "build\") for

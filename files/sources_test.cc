@@ -45,35 +45,34 @@ class Sources : public ::testing::Test {
 };
 
 TEST_F(Sources, GetfoldernmPicksTheFragmentFolderOnlyForModeOne) {
-  EXPECT_EQ(getfoldernm(1), t.win("projs/"));
-  EXPECT_EQ(getfoldernm(2), t.win("build/"));
-  EXPECT_EQ(getfoldernm(5), t.win("build/"));
+  EXPECT_EQ(getfoldernm(Side::Source), t.win("projs/"));
+  EXPECT_EQ(getfoldernm(Side::Build), t.win("build/"));
   facts().settings.fragmentfolder.clear();
-  EXPECT_EQ(getfoldernm(1), t.win("build/"));
+  EXPECT_EQ(getfoldernm(Side::Source), t.win("build/"));
 }
 
-TEST_F(Sources, VerifyfileModeTwoKeepsAbsolutePathsAndPlacesTheRestBesideTheExecutable) {
+TEST_F(Sources, VerifyfileKeepsAbsoluteOrExistingPathsAndPlacesTheRestBesideTheExecutable) {
   struct Case {
-    int mode;
+    Side side;
     std::string path, full;
   };
   const std::string exe = exefolder();
   const Case cases[] = {
-      {2, "C:\\sites\\x\\", "C:\\sites\\x\\"},
-      {2, "https://h/a.sd", "https://h/a.sd"},  // holds ":"
-      {2, "build\\a:b", "build\\a:b"},          // ":" anywhere
-      {2, "\\sites\\build\\", "\\sites\\build\\"},
-      {2, "build\\mysite\\", exe + "build\\mysite\\"},
-      {1, "https://h/a.sd", "https://h/a.sd"},
-      {1, "nowhere.sd", exe + "nowhere.sd"},
-      {3, "C:\\abs.sd", exe + "C:\\abs.sd"},  // other modes always prefix
+      {Side::Build, "C:\\sites\\x\\", "C:\\sites\\x\\"},
+      {Side::Build, "https://h/a.sd", "https://h/a.sd"},  // holds ":"
+      {Side::Build, "build\\a:b", "build\\a:b"},          // ":" anywhere
+      {Side::Build, "\\sites\\build\\", "\\sites\\build\\"},
+      {Side::Build, "build\\mysite\\", exe + "build\\mysite\\"},
+      {Side::Source, "https://h/a.sd", "https://h/a.sd"},
+      {Side::Source, "nowhere.sd", exe + "nowhere.sd"},
+      {Side::Source, "C:\\nowhere\\abs.sd", exe + "C:\\nowhere\\abs.sd"},  // missing
   };
-  for (const Case& c : cases) EXPECT_EQ(verifyfile(c.mode, c.path), c.full) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(verifyfile(c.side, c.path), c.full) << c.path;
 }
 
-TEST_F(Sources, VerifyfileModeOneKeepsAnExistingRelativeName) {
+TEST_F(Sources, VerifyfileSourceSideKeepsAnExistingRelativeName) {
   t.write("work/here.sd", "x");
-  EXPECT_EQ(verifyfile(1, "here.sd"), "here.sd");
+  EXPECT_EQ(verifyfile(Side::Source, "here.sd"), "here.sd");
 }
 
 TEST_F(Sources, GetproperfnLooksAsWrittenThenInTheWorkingFragmentFolderThenBesideTheExecutable) {
@@ -81,20 +80,20 @@ TEST_F(Sources, GetproperfnLooksAsWrittenThenInTheWorkingFragmentFolderThenBesid
   t.write("work/both.sd", "work");
   t.write("work/projs/both.sd", "fragment");
   t.write("work/projs/frag.sd", "fragment");
-  EXPECT_EQ(getproperfn(1, "both.sd"), "both.sd");
-  EXPECT_EQ(getproperfn(1, "frag.sd"), "projs\\frag.sd");
-  EXPECT_EQ(getproperfn(1, "missing.sd"), exefolder() + "projs\\missing.sd");
-  EXPECT_EQ(getproperfn(1, "https://h/p?file=a.sd"), "https://h/p?file=a.sd");
+  EXPECT_EQ(getproperfn(Side::Source, "both.sd"), "both.sd");
+  EXPECT_EQ(getproperfn(Side::Source, "frag.sd"), "projs\\frag.sd");
+  EXPECT_EQ(getproperfn(Side::Source, "missing.sd"), exefolder() + "projs\\missing.sd");
+  EXPECT_EQ(getproperfn(Side::Source, "https://h/p?file=a.sd"), "https://h/p?file=a.sd");
   // An absolute name that exists stands for itself.
   t.write("elsewhere/abs.sd", "x");
-  EXPECT_EQ(getproperfn(1, t.win("elsewhere/abs.sd")), t.win("elsewhere/abs.sd"));
+  EXPECT_EQ(getproperfn(Side::Source, t.win("elsewhere/abs.sd")), t.win("elsewhere/abs.sd"));
 }
 
 TEST_F(Sources, GetproperfnModeTwoAlwaysTakesTheBuildFolder) {
   t.write("work/site/page.sd", "exists as written, but mode 2 ignores that");
-  EXPECT_EQ(getproperfn(2, "site\\page.sd"), t.win("build/") + "site\\page.sd");
+  EXPECT_EQ(getproperfn(Side::Build, "site\\page.sd"), t.win("build/") + "site\\page.sd");
   relativesettings();
-  EXPECT_EQ(getproperfn(2, "site\\"), exefolder() + "build\\site\\");
+  EXPECT_EQ(getproperfn(Side::Build, "site\\"), exefolder() + "build\\site\\");
 }
 
 TEST_F(Sources, GetproperfnorurlTakesTheFileFieldOfARemoteName) {

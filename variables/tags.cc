@@ -123,7 +123,7 @@ std::optional<std::string> gettagfromfvortags(int32_t n, const BindingList& bind
   return gettag(n);
 }
 
-std::optional<NameTags> pickidx(int mode, int32_t n, int64_t index) {
+std::optional<NameTags> pickidx(TaggedItem from, int32_t n, int64_t index) {
   const std::string* name = nullptr;
   if (mode == 1) {
     const Clone* c = nthrecord(facts().project.clone, index);
@@ -134,7 +134,7 @@ std::optional<NameTags> pickidx(int mode, int32_t n, int64_t index) {
   }
   if (!name) return std::nullopt;
   std::optional<std::string> tags;
-  if (mode == 1) tags = firsttagsofclonenamed(*name);
+  if (from == TaggedItem::Clone) tags = firsttagsofclonenamed(*name);
   if (!tags) tags = gettag(n);
   if (!tags) return std::nullopt;
   return NameTags{*name, std::move(*tags)};
@@ -142,7 +142,8 @@ std::optional<NameTags> pickidx(int mode, int32_t n, int64_t index) {
 
 std::optional<LinkTags> gettagfnmvalues(int32_t n) {
   if (n >= kAllClones) return std::nullopt;
-  std::optional<NameTags> item = n >= 0 ? pickidx(1, n, n) : pickidx(2, n, -int64_t{n} - 1);
+  std::optional<NameTags> item =
+      n >= 0 ? pickidx(TaggedItem::Clone, n, n) : pickidx(TaggedItem::Page, n, -int64_t{n} - 1);
   if (!item) return std::nullopt;
   std::optional<std::string> link = filenametolink(item->name);
   if (!link) return std::nullopt;

@@ -38,10 +38,12 @@ struct NameTags {
   std::string name;
   std::string tags;
 };
-/// The item at 0-based index among the clone records (mode 1) or the file
-/// records (mode 2), with its tags; n numbers the tags records to read.
-/// Fails when there is no such item or it has no tags.
-std::optional<NameTags> pickidx(int mode, int32_t n, int64_t index);
+/// The records an item is picked from.
+enum class TaggedItem { Clone, Page };
+/// The item at 0-based index among the clone records or the file records,
+/// with its tags; n numbers the tags records to read. Fails when there is no
+/// such item or it has no tags.
+std::optional<NameTags> pickidx(TaggedItem from, int32_t n, int64_t index);
 /// An item's link with its tags text.
 struct LinkTags {
   std::string link;
