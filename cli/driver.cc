@@ -6,6 +6,7 @@
 #include "cli/sequence.h"
 #include "cli/settings.h"
 #include "foundation/console.h"
+#include "foundation/error.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
 #include "foundation/text.h"
@@ -99,11 +100,8 @@ std::string checkifquiet(std::string_view in) {
 }
 
 void qassert() {
-  try {
-    facts().settings.quiet.append({});
-  } catch (const RuntimeError&) {
-    // Quiet already holds (from the settings file); one record is enough.
-  }
+  // Quiet may already hold (from the settings file); one record is enough.
+  if (!facts().settings.quiet.exists()) facts().settings.quiet.append({});
 }
 
 std::string checkifcreate(std::string_view in) {
@@ -113,10 +111,8 @@ std::string checkifcreate(std::string_view in) {
 }
 
 void cassert() {
-  try {
-    facts().settings.create.append({});
-  } catch (const RuntimeError&) {
-  }
+  // Create may already hold (from the settings file); one record is enough.
+  if (!facts().settings.create.exists()) facts().settings.create.append({});
 }
 
 std::string checkifhelp(std::string_view in, bool& help) {

@@ -77,7 +77,8 @@ bool parseprojectstring(std::string_view text) {
   ProjectFactList records;
   try {
     records = readvalue<ProjectFactList>(list);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& e) {
+    if (!isreadingerror(e)) throw;
     return false;
   }
   assertproj(records);

@@ -67,9 +67,11 @@ bool guarded(std::string_view name, Step step) {
       notfound(name);
       return false;
     }
-    return error(e);
+    error(e);
+    return false;
   } catch (const std::bad_alloc&) {
-    return error(RuntimeError(err::kPageNoMemory, "pagebuild", 1));
+    error(RuntimeError(err::kPageNoMemory, "pagebuild", 1));
+    return false;
   }
 }
 

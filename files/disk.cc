@@ -12,19 +12,11 @@ namespace {
 
 constexpr const char* kUnit = "disk";
 
-constexpr int kFileNotFound = err::kSystemBase + 2;
-constexpr int kPathNotFound = err::kSystemBase + 3;
-constexpr int kAccessDenied = err::kSystemBase + 5;
-constexpr int kBadNetPath = err::kSystemBase + 53;
-constexpr int kBadNetName = err::kSystemBase + 67;
-constexpr int kInvalidName = err::kSystemBase + 123;
+using err::kAccessDenied;
+using err::kFileNotFound;
+using err::kPathNotFound;
 
 [[noreturn]] void refuse(int code, std::string_view what, std::string_view path);
-
-bool countsasabsent(int code) {
-  return code == kFileNotFound || code == kPathNotFound || code == kBadNetPath ||
-         code == kBadNetName || code == kInvalidName;
-}
 
 /// A character no Windows name may hold: a control character, one of
 /// < > | " (and, outside a pattern, * and ?), or a ":" anywhere but after
@@ -120,7 +112,7 @@ bool fileexists(std::string_view path) {
       if (patternmatches(e.name, parts.name)) return true;
     return false;
   } catch (const RuntimeError& e) {
-    if (countsasabsent(e.code())) return false;
+    if (isabsent(e)) return false;
     throw;
   }
 }
@@ -147,7 +139,7 @@ void removefile(std::string_view path) {
     platform::removefile(path);
   } catch (const RuntimeError& e) {
     // A file that is not there needs no deleting.
-    if (e.code() != kFileNotFound && e.code() != kPathNotFound) throw;
+    if (!isabsent(e)) throw;
   }
 }
 

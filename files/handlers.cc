@@ -31,7 +31,8 @@ std::optional<std::string> formathandler(std::string_view tmpl, std::string_view
     return quoteprogramword(formattext(tmpl, {exefolder, *src, *out}), exefolder);
   try {
     return formattext(tmpl, {*src, *out});
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& e) {
+    if (!isformaterror(e)) throw;
     return std::nullopt;
   }
 }

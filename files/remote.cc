@@ -80,7 +80,7 @@ std::optional<std::string> getcurlstr(std::string_view url, std::string_view tar
   } catch (const RuntimeError& e) {
     // No file is the client's failure, told by the caller; any other
     // failure to read what it fetched is reported here with its path.
-    if (e.code() != err::kSystemBase + 2) error(e);
+    if (e.code() != err::kFileNotFound) error(e);
     discard(target);
     return std::nullopt;
   }

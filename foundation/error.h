@@ -58,7 +58,36 @@ inline constexpr int kUnknownName = 1407;       // name matches no alternative
 inline constexpr int kNoParen = 1408;           // no opening parenthesis
 inline constexpr int kBadFieldSep = 1409;       // not the expected comma or parenthesis
 inline constexpr int kSystemBase = 7000;        // 7000 + Windows error number
+inline constexpr int kFileNotFound = kSystemBase + 2;
+inline constexpr int kPathNotFound = kSystemBase + 3;
+inline constexpr int kAccessDenied = kSystemBase + 5;
+inline constexpr int kBadNetPath = kSystemBase + 53;
+inline constexpr int kBadNetName = kSystemBase + 67;
+inline constexpr int kInvalidName = kSystemBase + 123;
 }  // namespace err
+
+/// True for the failures that say a path names nothing: the file, or a
+/// folder on the way, is missing, or the drive, share or name cannot exist.
+/// The one test of "not there" for every caller that tolerates absence.
+inline bool isabsent(const RuntimeError& e) {
+  const int c = e.code();
+  return c == err::kFileNotFound || c == err::kPathNotFound || c == err::kBadNetPath ||
+         c == err::kBadNetName || c == err::kInvalidName;
+}
+
+/// True for the failures of reading a typed value from a text (the term
+/// reader's own errors), as against a failure of the system underneath.
+inline bool isreadingerror(const RuntimeError& e) {
+  const int c = e.code();
+  return c == err::kIntegerRange || c == err::kTextLeftOver || c == err::kZeroByte ||
+         (c >= err::kNoInteger && c <= err::kBadFieldSep);
+}
+
+/// True for the failures of formatting a user's "%" text: more values than
+/// placeholders, or a result too large to hold.
+inline bool isformaterror(const RuntimeError& e) {
+  return e.code() == err::kFormatSurplus || e.code() == err::kNoMemory;
+}
 
 /// The fixed catalogue text for an error number ("Error NNNN" when unknown).
 std::string errormessage(int code);

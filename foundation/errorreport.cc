@@ -12,17 +12,16 @@ std::optional<std::string> getcurrfn() {
   return top->file;
 }
 
-bool error(const RuntimeError& e) {
+void error(const RuntimeError& e) {
   std::optional<std::string> current = getcurrfn();
-  if (!current) return false;
+  if (!current) return;
   if (e.code() == err::kUnknownName) {
     reportfailure(formattext("Error found in SD instruction in file:\n%\n\n", {*current}));
-    return false;
+    return;
   }
   std::string message = errormessage(e);
   reportfailure(formattext("Error: %\nFile:%\nPos: %\nEncountered in %\n\n",
                            {message, e.unit(), static_cast<uint32_t>(e.pos()), *current}));
-  return false;
 }
 
 }  // namespace qs

@@ -13,8 +13,8 @@ std::optional<std::string> getcurrfn();
 
 /// Reports a caught run-time error (straight to standard output, also in
 /// quiet mode) naming the current source and, for a system failure, the
-/// operation and path that failed; counts it as a failure of the run. Then
-/// fails: always false. Nothing is written when no frame exists.
-bool error(const RuntimeError& e);
+/// operation and path that failed; counts it as a failure of the run.
+/// Nothing is written when no frame exists.
+void error(const RuntimeError& e);
 
 }  // namespace qs

@@ -17,10 +17,6 @@ namespace {
 constexpr std::string_view kFileField = "file=";
 constexpr std::string_view kIndexPrefix = "index.";
 
-bool isformaterror(const RuntimeError& e) {
-  return e.code() == err::kFormatSurplus || e.code() == err::kNoMemory;
-}
-
 // A user's item format that does not fit its values only makes the item
 // fail; any other run-time error is not ours to swallow.
 template <class F>
