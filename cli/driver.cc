@@ -131,11 +131,11 @@ void h_clean_or_empty_or_process(std::string_view s, bool help) {
 
 void writenotes() {
   if (const Notes* notes = facts().project.notes.first()) {
-    writeout("NOTES:\n");
-    writeout(notes->text);
+    writealways("NOTES:\n");
+    writealways(notes->text);
     return;
   }
-  writeout(
+  writealways(
       "Notes(...) were not present in this particular Project File. Hmm...we can't provide more "
       "help!");
 }
@@ -163,12 +163,12 @@ int runprogram(int argc, char** argv) {
   try {
     status = processfiles();
   } catch (const RuntimeError& e) {
-    writeout(unexpectederrorreport(e));
+    writealways(unexpectederrorreport(e));
     status = e.code();
   } catch (const std::bad_alloc&) {
     // Pages report their own; this is memory running out anywhere else.
     RuntimeError e(err::kPageNoMemory, "driver", 1);
-    writeout(unexpectederrorreport(e));
+    writealways(unexpectederrorreport(e));
     status = e.code();
   }
   platform::flushout();

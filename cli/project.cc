@@ -92,7 +92,7 @@ void assertproj(const ProjectFactList& records) {
 bool checkroot() {
   AtMostOne<Root>& root = facts().project.root;
   if (!root.exists()) {
-    writeout("Root folder of the project was not specified in the project file!\n");
+    writealways("Root folder of the project was not specified in the project file!\n");
     return false;
   }
   if (!isinnerfolder(root.first()->folder)) {

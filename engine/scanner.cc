@@ -24,25 +24,28 @@ std::string withoutlinefeeds(std::string_view inner) {
   return out;
 }
 
+/// Runs the instructions in order; false at the first that fails (the rest
+/// are skipped).
+bool actontokens2(const InstructionList& list, Includer& includer) {
+  for (const Instruction& ins : list)
+    if (!actontokens3(ins, includer)) return false;
+  return true;
+}
+
 /// Reads wrapped as an instruction list; a reading error is a plain failure
 /// here (the text is then shown as unknown, not reported as an error).
 bool readandrun(std::string_view wrapped, Includer& includer) {
   InstructionList list;
   try {
     list = readvalue<InstructionList>(wrapped);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& e) {
+    if (!isreadingerror(e)) throw;
     return false;
   }
   return actontokens2(list, includer);
 }
 
 }  // namespace
-
-bool actontokens2(const InstructionList& list, Includer& includer) {
-  for (const Instruction& ins : list)
-    if (!actontokens3(ins, includer)) return false;
-  return true;
-}
 
 void actontokens(std::string_view wrapped, Includer& includer) {
   if (readandrun(wrapped, includer)) return;

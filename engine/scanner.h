@@ -17,8 +17,5 @@ bool stream_toks(std::string_view text, std::string_view start, std::string_view
 /// unreadable text, or one with a failing instruction, is added as plain text
 /// with the unknown-instruction warning.
 void actontokens(std::string_view wrapped, Includer& includer);
-/// Runs the instructions in order; false at the first that fails (the rest
-/// are skipped).
-bool actontokens2(const InstructionList& list, Includer& includer);
 
 }  // namespace qs

@@ -42,7 +42,7 @@ bool oneplaceholderfile() {
 
 void writeplaceholderinfo() {
   FactStore& f = facts();
-  if (oneplaceholderfile()) writeout(kPlaceholderBanner);
+  if (oneplaceholderfile()) writealways(kPlaceholderBanner);
   while (const std::string* p = f.placeholderfile.first()) {
     std::string path = *p;
     f.placeholderfile.removefirst();

@@ -85,10 +85,6 @@ void walkunknowns(const Slist& listed, std::string_view fragmentroot, std::strin
   walk(SubstringSet(listed), fragmentroot, folder);
 }
 
-void walkunknowns2(const Slist& listed, std::string_view fragmentroot, std::string_view folder) {
-  examinefiles(SubstringSet(listed), fragmentroot, folder);
-}
-
 bool isnonprocessible(std::string_view upperext) {
   for (std::string_view x : kNonProcessible)
     if (upperext == x) return true;

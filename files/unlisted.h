@@ -13,9 +13,6 @@ namespace qs {
 /// Walks folder and its sub-folders (files first, depth first), recording a
 /// un record per unlisted file whose output is missing or not newer.
 void walkunknowns(const Slist& listed, std::string_view fragmentroot, std::string_view folder);
-/// Examines the files directly in folder. The output path is the absolute
-/// build folder followed by the file's path below fragmentroot.
-void walkunknowns2(const Slist& listed, std::string_view fragmentroot, std::string_view folder);
 /// One of the 15 media extensions (".JS", ".CSS", ".PNG", ...) exactly.
 bool isnonprocessible(std::string_view upperext);
 /// True when some listed name occurs inside path.

@@ -38,14 +38,7 @@ std::optional<std::string> sourcefolderof(std::string_view buildroot, std::strin
   return std::string(sourceroot) + *below;
 }
 
-}  // namespace
-
-void cleanbak(std::string_view pattern, std::string_view folder) {
-  cleanbak2(pattern, folder);
-  for (const std::string& sub : subfolders(folder)) cleanbak(pattern, sub);
-  qwrite(formattext("Cleaned %s%\n", {folder, pattern}));
-}
-
+/// Deletes the files matching pattern directly in folder.
 void cleanbak2(std::string_view pattern, std::string_view folder) {
   std::string filepattern = std::string(folder) + std::string(pattern);
   // The lock file is held by this very run (a pattern such as "*" would
@@ -54,16 +47,9 @@ void cleanbak2(std::string_view pattern, std::string_view folder) {
     if (!islockfile(e.name)) removefile(formattext("%s%s", {folder, e.name}));
 }
 
-void copyfil(std::string_view pattern, std::string_view buildroot, std::string_view sourceroot,
-             std::string_view folder) {
-  if (chkmkdir(folder)) {
-    copyfil2(pattern, buildroot, sourceroot, folder);
-    for (const std::string& sub : subfolders(folder))
-      if (chkmkdir(sub)) copyfil(pattern, buildroot, sourceroot, sub);
-  }
-  qwrite(formattext("Sync copy process over at %\n\n", {folder}));
-}
-
+/// Copies the missing extra files of one folder from its source-tree
+/// counterpart (sourceroot + folder below buildroot); nothing for a folder
+/// outside buildroot.
 void copyfil2(std::string_view pattern, std::string_view buildroot, std::string_view sourceroot,
               std::string_view folder) {
   // A folder outside the build root has no counterpart to copy from.
@@ -78,6 +64,24 @@ void copyfil2(std::string_view pattern, std::string_view buildroot, std::string_
     filecopy(source, target);
     qwrite(formattext("Copied From %s\nTo:  %s\n", {source, target}));
   }
+}
+
+}  // namespace
+
+void cleanbak(std::string_view pattern, std::string_view folder) {
+  cleanbak2(pattern, folder);
+  for (const std::string& sub : subfolders(folder)) cleanbak(pattern, sub);
+  qwrite(formattext("Cleaned %s%\n", {folder, pattern}));
+}
+
+void copyfil(std::string_view pattern, std::string_view buildroot, std::string_view sourceroot,
+             std::string_view folder) {
+  if (chkmkdir(folder)) {
+    copyfil2(pattern, buildroot, sourceroot, folder);
+    for (const std::string& sub : subfolders(folder))
+      if (chkmkdir(sub)) copyfil(pattern, buildroot, sourceroot, sub);
+  }
+  qwrite(formattext("Sync copy process over at %\n\n", {folder}));
 }
 
 bool isrecordsfile(std::string_view name) {

@@ -9,7 +9,7 @@ void qwrite(std::string_view text) {
   if (!facts().settings.quiet.exists()) platform::writeout(text);
 }
 
-void writeout(std::string_view text) {
+void writealways(std::string_view text) {
   platform::writeout(text);
 }
 

@@ -9,7 +9,7 @@ namespace qs {
 void qwrite(std::string_view text);
 /// Writes text to standard output whatever the quiet mode (reports that must
 /// always appear).
-void writeout(std::string_view text);
+void writealways(std::string_view text);
 /// Writes the report of a failure whatever the quiet mode and counts it, so
 /// that the run does not end as a success.
 void reportfailure(std::string_view text);

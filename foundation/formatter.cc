@@ -206,7 +206,7 @@ std::string formattext(std::string_view format, std::span<const FmtValue> values
 void writeformatted(std::string_view format, std::span<const FmtValue> values) {
   std::string piece;
   runformat(format, values, piece, [](std::string& p) {
-    if (!p.empty()) writeout(p);
+    if (!p.empty()) writealways(p);
     p.clear();
   });
 }

@@ -71,6 +71,19 @@ bool appenditem(std::string& out, int32_t position, ListKind kind, int count, st
   return true;
 }
 
+/// Link and prompt of a local name; fails outside the root folder.
+std::optional<LinkPrompt> striptojustfilename2(ListKind kind, std::string_view name) {
+  const Root* root = facts().project.root.first();
+  if (!root) return std::nullopt;
+  std::optional<std::string> relative = afterprefix(root->folder, name);
+  if (!relative) return std::nullopt;
+  std::optional<std::string> prompt = getlnkprompt(asperfilenamepath(kind, *relative));
+  if (prompt) prompt = capitalize(*prompt);
+  if (!prompt) return std::nullopt;
+  std::string link = str_replace(str_replace(*relative, ".sd", ""), "\\", "/");
+  return LinkPrompt{std::move(link), std::move(*prompt)};
+}
+
 }  // namespace
 
 ListKind eachf(std::string_view selector, const ItemVisitor& each) {
@@ -112,18 +125,6 @@ std::optional<LinkPrompt> striptojustfilename(ListKind kind, std::string_view na
       if (std::optional<LinkPrompt> item = striptojustfilename2(kind, *field)) return item;
   }
   return striptojustfilename2(kind, name);
-}
-
-std::optional<LinkPrompt> striptojustfilename2(ListKind kind, std::string_view name) {
-  const Root* root = facts().project.root.first();
-  if (!root) return std::nullopt;
-  std::optional<std::string> relative = afterprefix(root->folder, name);
-  if (!relative) return std::nullopt;
-  std::optional<std::string> prompt = getlnkprompt(asperfilenamepath(kind, *relative));
-  if (prompt) prompt = capitalize(*prompt);
-  if (!prompt) return std::nullopt;
-  std::string link = str_replace(str_replace(*relative, ".sd", ""), "\\", "/");
-  return LinkPrompt{std::move(link), std::move(*prompt)};
 }
 
 std::string asperfilenamepath(ListKind kind, std::string_view relative) {

@@ -30,8 +30,6 @@ struct LinkPrompt {
 };
 /// Link and prompt of a list item; a remote name uses its "file=" field.
 std::optional<LinkPrompt> striptojustfilename(ListKind kind, std::string_view name);
-/// Link and prompt of a local name; fails outside the root folder.
-std::optional<LinkPrompt> striptojustfilename2(ListKind kind, std::string_view name);
 /// The part of relative that names the item: the folder of an index page,
 /// else the file name.
 std::string asperfilenamepath(ListKind kind, std::string_view relative);
