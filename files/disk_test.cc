@@ -199,6 +199,27 @@ TEST(ListFolder, LocalLastWriteTime) {
   EXPECT_EQ(e[0].written.second, lt.tm_sec);
 }
 
+// The seconds between two stamps follow the calendar: month lengths, leap
+// years (every fourth, not centuries, but every fourth century).
+TEST(Stamp, SecondsBetweenStampsFollowTheCalendar) {
+  struct Case {
+    platform::Stamp from, to;
+    int64_t seconds;
+  };
+  const Case cases[] = {
+      {{1999, 12, 31, 23, 59, 59}, {2000, 1, 1, 0, 0, 1}, 2},
+      {{2023, 2, 28, 0, 0, 0}, {2023, 3, 1, 0, 0, 0}, 86400},
+      {{2024, 2, 28, 0, 0, 0}, {2024, 3, 1, 0, 0, 0}, 2 * 86400},
+      {{1900, 2, 28, 0, 0, 0}, {1900, 3, 1, 0, 0, 0}, 86400},
+      {{2000, 2, 28, 0, 0, 0}, {2000, 3, 1, 0, 0, 0}, 2 * 86400},
+      {{2024, 1, 31, 12, 0, 0}, {2024, 2, 1, 11, 59, 0}, 86340},
+      {{1970, 1, 1, 0, 0, 0}, {2023, 11, 14, 22, 13, 20}, 1700000000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::secondsof(c.to) - platform::secondsof(c.from), c.seconds)
+        << c.to.year << "-" << c.to.month << "-" << c.to.day;
+}
+
 TEST(FileExists, LastStepIsAPattern) {
   TempFolder t;
   t.write("site/index.BAK", "");
