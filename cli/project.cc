@@ -45,12 +45,9 @@ bool readzerofree(std::string_view name, Read read) {
 bool fetchorpullinproj(std::string_view name) {
   if (isremote(name)) return fetchhttpsproj(name);
   std::string full = joinpath(workfolder(), name);
+  // A name that cannot even be tested is as good as missing.
   bool found = false;
-  try {
-    found = fileexists(full);
-  } catch (const RuntimeError&) {
-    // A name that cannot even be tested is as good as missing.
-  }
+  besteffort([&] { found = fileexists(full); });
   if (!found) return false;
   facts().currproj.set(full);
   return pullinproj(full);

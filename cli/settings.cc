@@ -34,23 +34,12 @@ void insertdefaulthandlers() {
 /// already, and a file that cannot be deleted is simply kept.
 void resetcache() {
   std::string cache = formattext("%scache", {exefolder()});
-  try {
-    makefolder(cache);
-  } catch (const RuntimeError&) {
-  }
+  besteffort([&] { makefolder(cache); });
   std::vector<platform::Entry> entries;
-  try {
-    entries = listfolder(formattext("%scache\\*.*", {exefolder()}), kMaskFiles);
-  } catch (const RuntimeError&) {
-    return;
-  }
-  for (const platform::Entry& e : entries) {
-    if (e.name == "." || e.name == "..") continue;
-    try {
-      removefile(joinpath(cache, e.name));
-    } catch (const RuntimeError&) {
-    }
-  }
+  auto list = [&] { entries = listfolder(formattext("%scache\\*.*", {exefolder()}), kMaskFiles); };
+  if (!besteffort(list)) return;
+  for (const platform::Entry& e : entries)
+    if (e.name != "." && e.name != "..") besteffort([&] { removefile(joinpath(cache, e.name)); });
 }
 
 }  // namespace

@@ -192,10 +192,7 @@ std::string temporaryname(std::string_view path) {
 /// Removes a file, ignoring every failure: used only to tidy up after a
 /// failure that is being reported already.
 void discard(std::string_view path) {
-  try {
-    platform::removefile(path);
-  } catch (const RuntimeError&) {
-  }
+  besteffort([&] { platform::removefile(path); });
 }
 
 /// Moves an existing page to its ".BAK" name, removing the old backup first

@@ -41,14 +41,12 @@ bool walk(std::string_view folder) {
     }
     return true;
   }
-  try {
-    makefolder(folder);
+  if (besteffort([&] { makefolder(folder); })) {
     learn(folder);
     restofdirs();
     return true;
-  } catch (const RuntimeError&) {
-    // Not made (exists, parent missing, no access): climb.
   }
+  // Not made (exists, parent missing, no access): climb.
   facts().tomake.pushfront(std::string(folder));
   if (!endswith(folder, "\\")) return false;
   folder.remove_suffix(1);
@@ -60,12 +58,10 @@ bool folderexists(std::string_view folder) {
   if (!endswith(folder, "\\")) return false;
   folder.remove_suffix(1);
   if (folder.empty()) return false;
-  try {
-    std::optional<platform::Entry> e = platform::stat(folder);
-    return e && (e->attributes & platform::kFolder);
-  } catch (const RuntimeError&) {
-    return false;
-  }
+  // A folder that cannot be looked at is not one the walk may skip.
+  std::optional<platform::Entry> e;
+  besteffort([&] { e = platform::stat(folder); });
+  return e && (e->attributes & platform::kFolder);
 }
 
 // The entries the walk queues for a folder known to exist: it and each
@@ -120,12 +116,8 @@ void restofdirs() {
     pending.removefirst();
     // A folder known to exist would only fail to be made again.
     if (isknown(folder)) continue;
-    try {
-      makefolder(folder);
-      learn(folder);
-    } catch (const RuntimeError&) {
-      // Already there or not possible: the writer meets it later.
-    }
+    // Already there or not possible: the writer meets it later.
+    if (besteffort([&] { makefolder(folder); })) learn(folder);
   }
 }
 

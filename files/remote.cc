@@ -29,10 +29,7 @@ bool singleargument(std::string_view url) {
 /// Removes a file whatever its folder, ignoring errors: a failed download
 /// must not stay in the cache, where a later request would take it as good.
 void discard(std::string_view file) {
-  try {
-    removefile(file);
-  } catch (const RuntimeError&) {
-  }
+  besteffort([&] { removefile(file); });
 }
 
 }  // namespace

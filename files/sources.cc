@@ -27,11 +27,9 @@ namespace {
 /// Existence where a failing test must count as "absent" rather than end
 /// the run.
 bool existsquietly(std::string_view path) {
-  try {
-    return fileexists(path);
-  } catch (const RuntimeError&) {
-    return false;
-  }
+  bool exists = false;
+  besteffort([&] { exists = fileexists(path); });
+  return exists;
 }
 
 bool isplain(std::string_view ext) {

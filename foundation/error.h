@@ -89,6 +89,20 @@ inline bool isformaterror(const RuntimeError& e) {
   return e.code() == err::kFormatSurplus || e.code() == err::kNoMemory;
 }
 
+/// Runs step, dropping any run-time error it raises: for the steps whose
+/// failure the program tolerates whatever its cause (tidying up, creating
+/// what a later step meets anyway, a test that counts as failed when it
+/// cannot be made). False when an error was dropped.
+template <class Step>
+bool besteffort(Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const RuntimeError&) {
+    return false;
+  }
+}
+
 /// The fixed catalogue text for an error number ("Error NNNN" when unknown).
 std::string errormessage(int code);
 /// The catalogue text of the error, followed by its context in parentheses
