@@ -132,7 +132,8 @@ std::string getproperfnorurl(std::string_view name) {
 
 std::string projectfolder(std::string_view settingsfolder) {
   const Root* root = facts().project.root.first();
-  return verifyfile(Side::Build, std::string(settingsfolder) + (root ? root->folder : std::string()));
+  return verifyfile(Side::Build,
+                    std::string(settingsfolder) + (root ? root->folder : std::string()));
 }
 
 std::optional<std::string> getfromprojectfolder(std::string_view name) {
@@ -176,12 +177,8 @@ std::optional<std::string> url_file_str(bool remote, std::string_view base, std:
   // Without -r a file that can be read is all there is to it: one read
   // instead of an existence test and a read. A failed read goes the long
   // way, so that the test and the report come as they always do.
-  if (!facts().settings.create.exists()) {
-    try {
-      return loadtext(path);
-    } catch (const RuntimeError&) {
-    }
-  }
+  std::string read;
+  if (!facts().settings.create.exists() && besteffort([&] { read = loadtext(path); })) return read;
   // Placeholders belong to the project's own fragment folder.
   if (auto text = placeholder(path, projectfolder(getfoldernm(Side::Source)))) return text;
   return loadreported(path);
