@@ -65,7 +65,8 @@ bool buildunlisted(const Slist& listed) {
   const FactStore& f = facts();
   if (!f.project.root.exists() || !f.settings.fragmentfolder.exists()) return false;
   const std::string& fragmentsetting = f.settings.fragmentfolder.first()->folder;
-  std::string sourceroot = verifyfile(Side::Build, fragmentsetting + f.project.root.first()->folder);
+  std::string sourceroot =
+      verifyfile(Side::Build, fragmentsetting + f.project.root.first()->folder);
   createfolderifmissing(sourceroot);
   facts().un.clear();
   walkunknowns(listed, verifyfile(Side::Build, fragmentsetting), sourceroot);
@@ -121,8 +122,8 @@ bool buildalternative(std::string_view s) {
 bool copyverb(const std::string& buildroot) {
   const FactStore& f = facts();
   if (!f.settings.fragmentfolder.exists()) return false;
-  std::string sourceroot =
-      verifyfile(Side::Build, f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder);
+  std::string sourceroot = verifyfile(
+      Side::Build, f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder);
   chkmkdir(buildroot);
   BuildLock lock(buildroot, kLockWaitMs);
   if (!lockedby(lock, buildroot)) return true;

@@ -14,7 +14,8 @@ namespace {
 
 void insertsettingdefaults() {
   FactStore& f = facts();
-  if (!f.settings.fragmentfolder.exists()) f.settings.fragmentfolder.append(defaults::kFragmentFolder);
+  if (!f.settings.fragmentfolder.exists())
+    f.settings.fragmentfolder.append(defaults::kFragmentFolder);
   if (!f.settings.buildfolder.exists()) f.settings.buildfolder.append(defaults::kBuildFolder);
   if (!f.settings.delimiters.exists()) f.settings.delimiters.append(defaults::kDelimiters);
   if (!f.settings.mark.exists()) f.settings.mark.append(defaults::kMark);

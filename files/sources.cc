@@ -95,7 +95,7 @@ std::optional<std::string> readconverted(std::string_view path) {
 
 std::string getfoldernm(Side side) {
   const FactStore& f = facts();
-  if (mode == 1 && f.settings.fragmentfolder.exists())
+  if (side == Side::Source && f.settings.fragmentfolder.exists())
     return f.settings.fragmentfolder.first()->folder;
   return f.settings.buildfolder.exists() ? f.settings.buildfolder.first()->folder : std::string();
 }

@@ -40,8 +40,8 @@ std::vector<platform::Entry> listreported(std::string_view pattern, uint32_t mas
 /// folder whose path holds the setting texts is left alone.
 std::string targetof(std::string_view relative) {
   const FactStore& f = facts();
-  std::string buildroot =
-      verifyfile(Side::Build, f.settings.buildfolder.first() ? f.settings.buildfolder.first()->folder : "");
+  std::string buildroot = verifyfile(
+      Side::Build, f.settings.buildfolder.first() ? f.settings.buildfolder.first()->folder : "");
   std::string output = f.settings.output.first() ? f.settings.output.first()->extension : "";
   return joinext(splitext(buildroot + std::string(relative)).base, output);
 }

@@ -125,7 +125,7 @@ std::optional<std::string> gettagfromfvortags(int32_t n, const BindingList& bind
 
 std::optional<NameTags> pickidx(TaggedItem from, int32_t n, int64_t index) {
   const std::string* name = nullptr;
-  if (mode == 1) {
+  if (from == TaggedItem::Clone) {
     const Clone* c = nthrecord(facts().project.clone, index);
     if (c) name = &c->page;
   } else {
