@@ -40,14 +40,15 @@ bool dotsonly(std::string_view step) {
 std::optional<std::vector<std::string>> absolutesteps(std::string_view path) {
   std::string full;
   if (path.size() >= 2 && isseparator(path[0]) && isseparator(path[1])) return std::nullopt;
-  std::string work = workfolder();
+  // The working folder is asked for only by a path that needs it: a page's
+  // path with its drive costs no look at the system.
   if (hasdrive(path)) {
     if (path.size() < 3 || !isseparator(path[2])) return std::nullopt;
     full = std::string(path);
   } else if (!path.empty() && isseparator(path[0])) {
-    full = work.substr(0, 2) + std::string(path);
+    full = workfolder().substr(0, 2) + std::string(path);
   } else {
-    full = work + "\\" + std::string(path);
+    full = workfolder() + "\\" + std::string(path);
   }
   std::vector<std::string> r;
   for (std::string_view step : steps(full)) {

@@ -24,14 +24,26 @@ constexpr std::array<std::string_view, 15> kNonProcessible = {
     ".JS",  ".CSS", ".JPG", ".JPEG", ".PNG",  ".SVG", ".GIF", ".MP4",
     ".MOV", ".MP3", ".OGG", ".WEBM", ".WEBP", ".AVI", ".OGV"};
 
-/// A folder listing; an error when it starts is reported and gives nothing.
-std::vector<platform::Entry> listreported(std::string_view pattern, uint32_t mask) {
+/// A folder's files and sub-folders, from one listing.
+struct Listing {
+  std::vector<platform::Entry> files, folders;
+};
+
+/// The files of folder, and with subfolders its sub-folders too, each in
+/// listing order. A listing that fails gives nothing and is reported for
+/// each of the two kinds asked for, as when each kind had a listing of its
+/// own.
+Listing listreported(std::string_view folder, bool subfolders) {
+  Listing r;
+  uint32_t mask = subfolders ? kMaskFiles | kMaskFolders : kMaskFiles;
   try {
-    return listfolder(pattern, mask);
+    for (platform::Entry& e : listfolder(std::string(folder) + "*", mask))
+      ((e.attributes & kMaskFolders) ? r.folders : r.files).push_back(std::move(e));
   } catch (const RuntimeError& e) {
     error(e);
-    return {};
+    if (subfolders) error(e);
   }
+  return r;
 }
 
 /// The output page of a source below the fragment root: the build folder
@@ -67,14 +79,15 @@ void examine(const SubstringSet& listed, std::string_view fragmentroot, std::str
 }
 
 void examinefiles(const SubstringSet& listed, std::string_view fragmentroot,
-                  std::string_view folder) {
-  for (const platform::Entry& e : listreported(std::string(folder) + "*.*", kMaskFiles))
-    examine(listed, fragmentroot, folder, e);
+                  std::string_view folder, const std::vector<platform::Entry>& files) {
+  for (const platform::Entry& e : files) examine(listed, fragmentroot, folder, e);
 }
 
+// Files first, then each sub-folder, all from one listing of the folder.
 void walk(const SubstringSet& listed, std::string_view fragmentroot, std::string_view folder) {
-  examinefiles(listed, fragmentroot, folder);
-  for (const platform::Entry& e : listreported(std::string(folder) + "*", kMaskFolders))
+  Listing entries = listreported(folder, true);
+  examinefiles(listed, fragmentroot, folder, entries.files);
+  for (const platform::Entry& e : entries.folders)
     if (e.name != "." && e.name != "..")
       walk(listed, fragmentroot, formattext("%s%s\\", {folder, e.name}));
 }

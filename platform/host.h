@@ -10,6 +10,7 @@
 // exactly what the program asked for.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ class Host {
 
 /// The real host of this build (one per process, never destroyed).
 Host& systemhost();
+/// Another real host of this build, knowing nothing the first one learnt
+/// (a test puts one in place to start as a new process would).
+std::unique_ptr<Host> newsystemhost();
 /// The host in place now.
 Host& currenthost();
 

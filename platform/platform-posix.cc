@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -32,8 +33,6 @@ extern char** environ;
 
 namespace qs::platform {
 namespace {
-
-std::vector<std::string> g_args;
 
 constexpr const char* kUnit = "platform";
 
@@ -139,10 +138,12 @@ bool isfolder(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// ---- the letter-case cache ----
+
 // Folders already read for a case-insensitive match, by device and inode:
 // upper-cased name -> the names on disk with those letters. A listing is
 // trusted only while the folder's modification time is the one it was read
-// at; this layer keeps the lists (and that time) current for what it creates
+// at; the host keeps the lists (and that time) current for what it creates
 // and removes itself, and forgets them all whenever a child ran, so that
 // writing many new files into one folder reads that folder once instead of
 // once per file, and an answer never differs from a fresh look.
@@ -164,7 +165,6 @@ struct FolderIdHash {
     return std::hash<uint64_t>()(static_cast<uint64_t>(f.ino) * 31 + static_cast<uint64_t>(f.dev));
   }
 };
-std::unordered_map<FolderId, FolderNames, FolderIdHash> g_foldernames;
 
 bool sametime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -186,75 +186,8 @@ bool recent(const struct timespec& mtime) {
   return nanoseconds(now) - nanoseconds(mtime) < margin;
 }
 
-FolderNames* foldernames(const std::string& folder) {
-  const char* path = folder.empty() ? "." : folder.c_str();
-  struct stat st;
-  if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  FolderId id{st.st_dev, st.st_ino};
-  FolderNames& names = g_foldernames[id];
-  if (names.trusted && sametime(names.mtime, st.st_mtim)) return &names;
-  names.byupper.clear();
-  names.mtime = st.st_mtim;
-  names.trusted = !recent(st.st_mtim);
-  DIR* d = ::opendir(path);
-  if (!d) {
-    g_foldernames.erase(id);
-    return nullptr;
-  }
-  while (dirent* de = ::readdir(d)) names.byupper[upper1252(de->d_name)].emplace_back(de->d_name);
-  ::closedir(d);
-  return &names;
-}
-
-// The names of folder when they were read before and still hold, without
-// reading the folder.
-FolderNames* cachedfolder(const std::string& folder) {
-  if (g_foldernames.empty()) return nullptr;
-  struct stat st;
-  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return nullptr;
-  auto it = g_foldernames.find(FolderId{st.st_dev, st.st_ino});
-  if (it == g_foldernames.end() || !it->second.trusted || !sametime(it->second.mtime, st.st_mtim))
-    return nullptr;
-  return &it->second;
-}
-
-// A folder this layer has just made holds nothing yet: its listing is known
-// without reading it.
-void notenewfolder(const std::string& p) {
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return;
-  FolderNames& names = g_foldernames[FolderId{st.st_dev, st.st_ino}];
-  names.mtime = st.st_mtim;
-  names.trusted = true;
-  names.byupper = {{".", {"."}}, {"..", {".."}}};
-}
-
 std::string parentof(const std::string& p);
 std::string lastname(const std::string& p);
-
-/// Records that this layer created (or removed) the entry at host path p
-/// (and removed alsoremoved, an entry of the same folder), and the folder's
-/// new modification time that the change gave it.
-void noteentry(const std::string& p, bool created, const std::string* alsoremoved = nullptr) {
-  if (g_foldernames.empty()) return;
-  struct stat st;
-  if (::stat(parentof(p).c_str(), &st) != 0) return;
-  auto it = g_foldernames.find(FolderId{st.st_dev, st.st_ino});
-  if (it == g_foldernames.end()) return;
-  auto change = [&](const std::string& name, bool made) {
-    std::vector<std::string>& same = it->second.byupper[upper1252(name)];
-    auto at = std::find(same.begin(), same.end(), name);
-    if (made && at == same.end()) same.push_back(name);
-    if (!made && at != same.end()) same.erase(at);
-  };
-  change(lastname(p), created);
-  if (alsoremoved) change(lastname(*alsoremoved), false);
-  // The listing now holds this layer's own change: current as of the time
-  // that change gave the folder.
-  it->second.mtime = st.st_mtim;
-  it->second.trusted = true;
-}
 
 // The entry of a folder named step as written if there is one, else the
 // one whose name equals it without regard to case (the first in listing
@@ -269,11 +202,156 @@ std::string pick(const FolderNames& names, const std::string& step, bool* absent
   return *std::min_element(it->second.begin(), it->second.end(), listingless);
 }
 
+// A path that resolves to itself when a step is missing: no empty, "." or
+// ".." step and no final "/".
+bool plainpath(const std::string& p) {
+  if (p.empty() || p.back() == '/' || p.find("//") != std::string::npos) return false;
+  for (const std::string& s : steps(p))
+    if (s == "." || s == "..") return false;
+  return true;
+}
+
+// The folder names one host has learnt (see FolderNames). Every answer it
+// gives rests on a look at the folder made for that answer.
+class FolderCache {
+ public:
+  // The names of folder ("" is the working folder), read now unless the
+  // ones read before still hold; nothing when it is no readable folder.
+  FolderNames* names(const std::string& folder) {
+    struct stat st;
+    const char* path = statpath(folder);
+    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    FolderId id = remember(path, st);
+    FolderNames& names = byid_[id];
+    if (names.trusted && sametime(names.mtime, st.st_mtim)) return &names;
+    names.byupper.clear();
+    names.mtime = st.st_mtim;
+    names.trusted = !recent(st.st_mtim);
+    DIR* d = ::opendir(path);
+    if (!d) {
+      byid_.erase(id);
+      return nullptr;
+    }
+    while (dirent* de = ::readdir(d)) names.byupper[upper1252(de->d_name)].emplace_back(de->d_name);
+    ::closedir(d);
+    return &names;
+  }
+
+  // The names of folder when they were read before and still hold, without
+  // reading the folder.
+  FolderNames* cached(const std::string& folder) {
+    if (byid_.empty()) return nullptr;
+    struct stat st;
+    const char* path = statpath(folder);
+    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    return holding(remember(path, st), st);
+  }
+
+  // True when the plain path p exists in no letter case, as the names of
+  // the folder of its last step (or of its first) show: one look at that
+  // folder, where resolving the path step by step would also look at p.
+  // Only a folder whose names, as last read, lack the step is looked at, so
+  // a path that is there costs nothing more.
+  bool knownabsent(const std::string& p) {
+    if (byid_.empty() || !plainpath(p)) return false;
+    size_t slash = p.find('/', 1);
+    std::string first = p[0] == '/' ? "/" : ".";
+    std::string firststep = p[0] == '/' ? p.substr(1, slash - 1) : p.substr(0, slash);
+    std::string parent = parentof(p);
+    if (absentfrom(parent, lastname(p))) return true;
+    return parent != first && absentfrom(first, firststep);
+  }
+
+  // A folder this host has just made holds nothing yet: its listing is
+  // known without reading it.
+  void notenewfolder(const std::string& p) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0) return;
+    FolderNames& names = byid_[remember(p.c_str(), st)];
+    names.mtime = st.st_mtim;
+    names.trusted = true;
+    names.byupper = {{".", {"."}}, {"..", {".."}}};
+  }
+
+  // Records that this host created (or removed) the entry at host path p
+  // (and removed alsoremoved, an entry of the same folder), and the folder's
+  // new modification time that the change gave it.
+  void noteentry(const std::string& p, bool created, const std::string* alsoremoved = nullptr) {
+    if (byid_.empty()) return;
+    struct stat st;
+    std::string parent = parentof(p);
+    if (::stat(parent.c_str(), &st) != 0) return;
+    auto it = byid_.find(remember(parent.c_str(), st));
+    if (it == byid_.end()) return;
+    auto change = [&](const std::string& name, bool made) {
+      std::vector<std::string>& same = it->second.byupper[upper1252(name)];
+      auto at = std::find(same.begin(), same.end(), name);
+      if (made && at == same.end()) same.push_back(name);
+      if (!made && at != same.end()) same.erase(at);
+    };
+    change(lastname(p), created);
+    if (alsoremoved) change(lastname(*alsoremoved), false);
+    // The listing now holds this host's own change: current as of the time
+    // that change gave the folder.
+    it->second.mtime = st.st_mtim;
+    it->second.trusted = true;
+  }
+
+  // Forgets every folder (a child may have changed anything).
+  void clear() {
+    byid_.clear();
+    idof_.clear();
+  }
+
+ private:
+  static const char* statpath(const std::string& folder) {
+    return folder.empty() ? "." : folder.c_str();
+  }
+
+  // Notes which folder path names, as a guess for knownabsent.
+  FolderId remember(std::string_view path, const struct stat& st) {
+    FolderId id{st.st_dev, st.st_ino};
+    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto [it, added] = idof_.try_emplace(std::string(path), id);
+    if (!added) it->second = id;
+    return id;
+  }
+
+  // The names of folder id when they still hold at its time in st.
+  FolderNames* holding(const FolderId& id, const struct stat& st) {
+    auto it = byid_.find(id);
+    if (it == byid_.end() || !it->second.trusted || !sametime(it->second.mtime, st.st_mtim))
+      return nullptr;
+    return &it->second;
+  }
+
+  // True when folder's names hold and lack step in every letter case; the
+  // folder is looked at only when the names last read lack it.
+  bool absentfrom(const std::string& folder, const std::string& step) {
+    auto guess = idof_.find(folder);
+    if (guess == idof_.end()) return false;
+    auto known = byid_.find(guess->second);
+    bool absent = false;
+    if (known == byid_.end() || (pick(known->second, step, &absent), !absent)) return false;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    FolderNames* names = holding(remember(folder.c_str(), st), st);
+    absent = false;
+    return names && (pick(*names, step, &absent), absent);
+  }
+
+  std::unordered_map<FolderId, FolderNames, FolderIdHash> byid_;
+  // The folder each host path named when last looked at: only a guess of
+  // where to look, never an answer.
+  std::unordered_map<std::string, FolderId> idof_;
+};
+
 // The entry of folder whose name equals step without regard to case: the
 // first one in listing order, or step itself when there is none. absent is
 // set when the folder's names were looked at and none matched.
-std::string caseless(const std::string& folder, const std::string& step, bool* absent) {
-  FolderNames* names = foldernames(folder);
+std::string caseless(FolderCache& cache, const std::string& folder, const std::string& step,
+                     bool* absent) {
+  FolderNames* names = cache.names(folder);
   if (!names) return step;
   return pick(*names, step, absent);
 }
@@ -290,8 +368,14 @@ struct Resolved {
 
 // The host path with each step matched case-insensitively where the exact
 // name is absent. Steps that match nothing stay as written.
-Resolved resolvefull(const std::string& p) {
+Resolved resolvefull(FolderCache& cache, const std::string& p) {
   Resolved r;
+  // A path known to be absent resolves to itself.
+  if (cache.knownabsent(p)) {
+    r.path = p;
+    r.missing = true;
+    return r;
+  }
   if (::lstat(p.c_str(), &r.st) == 0) {
     r.path = p;
     r.looked = true;
@@ -306,7 +390,7 @@ Resolved resolvefull(const std::string& p) {
     std::string folder = p.substr(0, slash), last = p.substr(slash + 1);
     if (last != "." && last != ".." && p.find("/./") == std::string::npos &&
         p.find("/../") == std::string::npos) {
-      if (FolderNames* names = foldernames(folder)) {
+      if (FolderNames* names = cache.names(folder)) {
         bool absent = false;
         r.path = folder + "/" + pick(*names, last, &absent);
         r.missing = absent && notfound;
@@ -323,13 +407,13 @@ Resolved resolvefull(const std::string& p) {
       bool absent = false;
       // A folder whose names are at hand answers without a look at the
       // entry itself.
-      if (FolderNames* names = cachedfolder(done)) {
+      if (FolderNames* names = cache.cached(done)) {
         std::string m = pick(*names, s, &absent);
         found = !absent;
         exact = done + m;
       } else if (!entryexists(exact)) {
         bool stepnotfound = errno == ENOENT;
-        std::string m = caseless(done, s, &absent);
+        std::string m = caseless(cache, done, s, &absent);
         found = m != s;
         absent = absent && stepnotfound;
         exact = done + m;
@@ -346,16 +430,22 @@ Resolved resolvefull(const std::string& p) {
   return r;
 }
 
-std::string resolve(const std::string& p) {
-  return resolvefull(p).path;
+std::string resolve(FolderCache& cache, const std::string& p) {
+  return resolvefull(cache, p).path;
 }
 
-// Internal path to resolved host path (or only to host form); raises 7003
-// for a drive or share that does not exist.
-std::string host(std::string_view p, bool resolved = true) {
+// Internal path to its host form; raises 7003 for a drive or share that
+// does not exist.
+std::string hostform(std::string_view p) {
   HostPath h = tohostform(p);
   if (!h.exists) fail(kPathNotFound);
-  return resolved ? resolve(h.path) : h.path;
+  return h.path;
+}
+
+// Internal path to resolved host path; raises 7003 for a drive or share
+// that does not exist.
+std::string host(FolderCache& cache, std::string_view p) {
+  return resolve(cache, hostform(p));
 }
 
 std::string lastname(const std::string& p) {
@@ -513,12 +603,12 @@ std::vector<std::string> splitcommand(std::string_view cl) {
 
 // An argument with "\" and no "://" is a path: drive prefix dropped, "\"
 // made "/", and its steps matched without regard to case.
-std::string hostargument(const std::string& a) {
+std::string hostargument(FolderCache& cache, const std::string& a) {
   if (a.find('\\') == std::string::npos || a.find("://") != std::string::npos) return a;
   std::string_view v(a);
   if (hasdrive(v)) v.remove_prefix(2);
   std::string r = slashes(v);
-  return r.empty() ? r : resolve(r);
+  return r.empty() ? r : resolve(cache, r);
 }
 
 // Starts argv[0] (a path when direct, else looked up on PATH) with only the
@@ -547,25 +637,33 @@ int waitchild(pid_t pid) {
 
 }  // namespace
 
+// What one POSIX host holds: the process arguments and the folder names it
+// has learnt.
+struct PosixState {
+  std::vector<std::string> args;
+  FolderCache folders;
+};
+
 // The operations of the POSIX host. They call one another directly, never
 // through the host interface.
 namespace posixhost {
 
-void init(int argc, char** argv) {
-  g_args.assign(argv, argv + argc);
+void init(PosixState& s, int argc, char** argv) {
+  s.args.assign(argv, argv + argc);
   // A run starts knowing no folder's names (runs within one process, as in
   // tests, must not inherit them).
-  g_foldernames.clear();
+  s.folders.clear();
 }
 
-std::string commandline() {
+std::string commandline(const PosixState& s) {
+  const std::vector<std::string>& args = s.args;
   std::string r;
-  for (size_t i = 0; i < g_args.size(); ++i) {
+  for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) r += ' ';
     // The program name is quoted when it holds a blank, as Windows gives it,
     // so that taking the line apart skips exactly the name.
-    bool quote = i == 0 && g_args[i].find_first_of(" \t") != std::string::npos;
-    r += quote ? '"' + g_args[i] + '"' : g_args[i];
+    bool quote = i == 0 && args[i].find_first_of(" \t") != std::string::npos;
+    r += quote ? '"' + args[i] + '"' : args[i];
   }
   return r;
 }
@@ -583,10 +681,10 @@ int readchar() {
   return c == EOF ? -1 : c;
 }
 
-std::string exepath() {
+std::string exepath(const PosixState& s) {
   std::string buf(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0) return internal(g_args.empty() ? std::string() : g_args[0]);
+  if (n <= 0) return internal(s.args.empty() ? std::string() : s.args[0]);
   buf.resize(static_cast<size_t>(n));
   return internal(buf);
 }
@@ -624,10 +722,8 @@ LocalTime now() {
           t.tm_hour,        t.tm_min,     t.tm_sec,  static_cast<int>(tv.tv_usec / 1000)};
 }
 
-std::vector<Entry> listfolder(std::string_view folder) {
-  HostPath h = tohostform(folder);
-  if (!h.exists) fail(kPathNotFound);
-  std::string p = resolve(h.path);
+std::vector<Entry> listfolder(PosixState& s, std::string_view folder) {
+  std::string p = host(s.folders, folder);
   bool ok = false;
   std::vector<std::string> names = sortednames(p, &ok);
   if (!ok) {
@@ -640,10 +736,10 @@ std::vector<Entry> listfolder(std::string_view folder) {
   return r;
 }
 
-std::optional<Entry> stat(std::string_view path) {
+std::optional<Entry> stat(PosixState& s, std::string_view path) {
   HostPath h = tohostform(path);
   if (!h.exists) return std::nullopt;
-  Resolved r = resolvefull(h.path);
+  Resolved r = resolvefull(s.folders, h.path);
   if (r.missing) return std::nullopt;
   // What resolving saw of the path as written stands unless it is a link,
   // which is seen as what it points to.
@@ -654,46 +750,49 @@ std::optional<Entry> stat(std::string_view path) {
       fail(winerror(errno));
     }
   }
-  std::vector<std::string> s = steps(r.path);
-  return entryof(s.empty() ? r.path : s.back(), st);
+  std::vector<std::string> parts = steps(r.path);
+  return entryof(parts.empty() ? r.path : parts.back(), st);
 }
 
-void makefolder(std::string_view path) {
-  std::string p = host(path);
+void makefolder(PosixState& s, std::string_view path) {
+  std::string p = host(s.folders, path);
   if (::mkdir(p.c_str(), 0777) != 0) {
     if (errno == ENOENT) fail(kPathNotFound);
     failerrno(errno, p);
   }
-  noteentry(p, true);
-  notenewfolder(p);
+  s.folders.noteentry(p, true);
+  s.folders.notenewfolder(p);
 }
 
-void removefile(std::string_view path) {
-  Resolved r = resolvefull(host(path, false));
+void removefile(PosixState& s, std::string_view path) {
+  Resolved r = resolvefull(s.folders, hostform(path));
   const std::string& p = r.path;
   refuseifreadonly(r);
   if (::unlink(p.c_str()) != 0) failerrno(errno, p);
-  noteentry(p, false);
+  s.folders.noteentry(p, false);
 }
 
-void renamefile(std::string_view from, std::string_view to) {
-  Resolved f = resolvefull(host(from, false)), t = resolvefull(host(to, false));
+void renamefile(PosixState& s, std::string_view from, std::string_view to) {
+  Resolved f = resolvefull(s.folders, hostform(from)), t = resolvefull(s.folders, hostform(to));
   if (!f.looked && (f.missing || !entryexists(f.path))) failerrno(ENOENT, f.path);
   if (t.looked || (!t.missing && entryexists(t.path))) fail(kAlreadyExists);
   if (::rename(f.path.c_str(), t.path.c_str()) != 0) failerrno(errno, t.path);
   if (parentof(f.path) == parentof(t.path)) {
-    noteentry(t.path, true, &f.path);
+    s.folders.noteentry(t.path, true, &f.path);
   } else {
-    noteentry(f.path, false);
-    noteentry(t.path, true);
+    s.folders.noteentry(f.path, false);
+    s.folders.noteentry(t.path, true);
   }
 }
 
+std::string readfile(PosixState& s, std::string_view path);
+void writefile(PosixState& s, std::string_view path, std::string_view bytes);
+
 // Like the Windows copy, the target keeps the source's last-write time and
 // read-only attribute.
-void copyfile(std::string_view from, std::string_view to) {
-  writefile(to, readfile(from));
-  std::string f = host(from), t = host(to);
+void copyfile(PosixState& s, std::string_view from, std::string_view to) {
+  writefile(s, to, readfile(s, from));
+  std::string f = host(s.folders, from), t = host(s.folders, to);
   struct stat st;
   if (::stat(f.c_str(), &st) != 0) return;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -701,7 +800,7 @@ void copyfile(std::string_view from, std::string_view to) {
   if (readonlymode(st.st_mode)) ::chmod(t.c_str(), st.st_mode & 07777);
 }
 
-std::string readfile(std::string_view path) {
+std::string readfile(PosixState& s, std::string_view path) {
   HostPath h = tohostform(path);
   if (!h.exists) fail(kPathNotFound);
   // The name as written is tried first; only a name that is not there needs
@@ -711,7 +810,7 @@ std::string readfile(std::string_view path) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   Fd f(::open(p.c_str(), kFlags));
   if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    p = resolve(h.path);
+    p = resolve(s.folders, h.path);
     f.fd = ::open(p.c_str(), kFlags);
   }
   if (f.fd < 0) failerrno(errno, p);
@@ -736,13 +835,13 @@ std::string readfile(std::string_view path) {
   return r;
 }
 
-void writefile(std::string_view path, std::string_view bytes) {
-  Resolved r = resolvefull(host(path, false));
+void writefile(PosixState& s, std::string_view path, std::string_view bytes) {
+  Resolved r = resolvefull(s.folders, hostform(path));
   const std::string& p = r.path;
   refuseifreadonly(r);
   Fd f(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (f.fd < 0) failerrno(errno, p);
-  noteentry(p, true);
+  s.folders.noteentry(p, true);
   for (size_t done = 0; done < bytes.size();) {
     ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -752,10 +851,10 @@ void writefile(std::string_view path, std::string_view bytes) {
   if (::close(f.release()) != 0) fail(winerror(errno));
 }
 
-int runchild(std::string_view commandline, bool direct) {
+int runchild(PosixState& s, std::string_view commandline, bool direct) {
   std::vector<std::string> args = splitcommand(commandline);
   if (args.empty()) return 0;
-  for (std::string& a : args) a = hostargument(a);
+  for (std::string& a : args) a = hostargument(s.folders, a);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -763,7 +862,7 @@ int runchild(std::string_view commandline, bool direct) {
   pid_t pid = spawn(argv, direct);
   int code = pid < 0 ? 0 : waitchild(pid);
   // A child may have created or removed anything.
-  g_foldernames.clear();
+  s.folders.clear();
   return code;
 }
 
@@ -777,11 +876,11 @@ int runchild(std::string_view commandline, bool direct) {
 // flock: the lock belongs to the open file, so the system drops it when the
 // process ends, also by a signal; the descriptor is not inherited by
 // children (O_CLOEXEC, and spawn closes the rest).
-std::optional<LockId> lockfile(std::string_view path, int waitms) {
-  std::string p = host(path);
+std::optional<LockId> lockfile(PosixState& s, std::string_view path, int waitms) {
+  std::string p = host(s.folders, path);
   Fd f(::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (f.fd < 0) failerrno(errno, p);
-  noteentry(p, true);
+  s.folders.noteentry(p, true);
   for (int waited = 0;; waited += 50) {
     if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) return f.release();
     if (errno != EWOULDBLOCK && errno != EINTR) fail(winerror(errno));
@@ -798,14 +897,16 @@ void unlockfile(LockId lock) {
 
 namespace {
 
+// The real host; each one holds its own state, so that a fresh one knows
+// nothing another has learnt.
 class PosixHost final : public Host {
  public:
-  void init(int argc, char** argv) override { posixhost::init(argc, argv); }
-  std::string commandline() override { return posixhost::commandline(); }
+  void init(int argc, char** argv) override { posixhost::init(s_, argc, argv); }
+  std::string commandline() override { return posixhost::commandline(s_); }
   void writeout(std::string_view bytes) override { posixhost::writeout(bytes); }
   void flushout() override { posixhost::flushout(); }
   int readchar() override { return posixhost::readchar(); }
-  std::string exepath() override { return posixhost::exepath(); }
+  std::string exepath() override { return posixhost::exepath(s_); }
   std::string workfolder() override { return posixhost::workfolder(); }
   std::string drivefolder(char drive) override { return posixhost::drivefolder(drive); }
   int processid() override { return posixhost::processid(); }
@@ -814,29 +915,32 @@ class PosixHost final : public Host {
   }
   LocalTime now() override { return posixhost::now(); }
   std::vector<Entry> listfolder(std::string_view folder) override {
-    return posixhost::listfolder(folder);
+    return posixhost::listfolder(s_, folder);
   }
-  std::optional<Entry> stat(std::string_view path) override { return posixhost::stat(path); }
-  void makefolder(std::string_view path) override { posixhost::makefolder(path); }
-  void removefile(std::string_view path) override { posixhost::removefile(path); }
+  std::optional<Entry> stat(std::string_view path) override { return posixhost::stat(s_, path); }
+  void makefolder(std::string_view path) override { posixhost::makefolder(s_, path); }
+  void removefile(std::string_view path) override { posixhost::removefile(s_, path); }
   void renamefile(std::string_view from, std::string_view to) override {
-    posixhost::renamefile(from, to);
+    posixhost::renamefile(s_, from, to);
   }
   void copyfile(std::string_view from, std::string_view to) override {
-    posixhost::copyfile(from, to);
+    posixhost::copyfile(s_, from, to);
   }
-  std::string readfile(std::string_view path) override { return posixhost::readfile(path); }
+  std::string readfile(std::string_view path) override { return posixhost::readfile(s_, path); }
   void writefile(std::string_view path, std::string_view bytes) override {
-    posixhost::writefile(path, bytes);
+    posixhost::writefile(s_, path, bytes);
   }
   std::optional<LockId> lockfile(std::string_view path, int waitms) override {
-    return posixhost::lockfile(path, waitms);
+    return posixhost::lockfile(s_, path, waitms);
   }
   void unlockfile(LockId lock) override { posixhost::unlockfile(lock); }
   int runchild(std::string_view commandline, bool direct) override {
-    return posixhost::runchild(commandline, direct);
+    return posixhost::runchild(s_, commandline, direct);
   }
   [[noreturn]] void exitprocess(int code) override { posixhost::exitprocess(code); }
+
+ private:
+  PosixState s_;
 };
 
 }  // namespace
@@ -846,9 +950,15 @@ Host& systemhost() {
   return *host;
 }
 
-/// The resolved host path of an internal path, for the watch backend.
+std::unique_ptr<Host> newsystemhost() {
+  return std::make_unique<PosixHost>();
+}
+
+/// The resolved host path of an internal path, for the watch backend: a
+/// fresh look, with nothing learnt before.
 std::string hostpathof(std::string_view p) {
-  return host(p);
+  FolderCache fresh;
+  return host(fresh, p);
 }
 
 }  // namespace qs::platform

@@ -457,4 +457,8 @@ Host& systemhost() {
   return *host;
 }
 
+std::unique_ptr<Host> newsystemhost() {
+  return std::make_unique<Win32Host>();
+}
+
 }  // namespace qs::platform

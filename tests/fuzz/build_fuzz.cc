@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "cli/driver.h"
 #include "foundation/error.h"
 #include "foundation/factstore.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -119,10 +121,10 @@ void runonce(uint8_t choice) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   qs::resetfacts();
-  // The host layer keeps folder listings for its letter-case lookups and
-  // drops them whenever a child may have changed the disk; a start that
-  // fails at once is the way to make it forget the previous input's folders.
-  qs::platform::runchild("forget", false);
+  // A host of its own for each input, as for a new process: nothing the
+  // previous input's run learnt of the disk carries over.
+  std::unique_ptr<qs::platform::Host> host = qs::platform::newsystemhost();
+  qs::platform::ScopedHost scope(*host);
   qs::platform::init(static_cast<int>(words.size()), argv.data());
   try {
     qs::processfiles();
