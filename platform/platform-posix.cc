@@ -772,17 +772,36 @@ void removefile(PosixState& s, std::string_view path) {
   s.folders.noteentry(p, false);
 }
 
+// Records a move from f to t made by this host.
+void notemove(PosixState& s, const std::string& f, const std::string& t) {
+  if (parentof(f) == parentof(t)) {
+    s.folders.noteentry(t, true, &f);
+  } else {
+    s.folders.noteentry(f, false);
+    s.folders.noteentry(t, true);
+  }
+}
+
+// Moves from, as written, to a target known to be absent, without a look at
+// from first: the move itself finds it, and refuses a target that appeared
+// meanwhile (7183). False when it was not moved so (from is not there as
+// written, or the file system cannot refuse a target this way).
+bool movedaswritten(const std::string& from, const std::string& to) {
+  if (!plainpath(from)) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) fail(kAlreadyExists);
+  return false;
+}
+
 void renamefile(PosixState& s, std::string_view from, std::string_view to) {
-  Resolved f = resolvefull(s.folders, hostform(from)), t = resolvefull(s.folders, hostform(to));
+  std::string fromhost = hostform(from);
+  Resolved t = resolvefull(s.folders, hostform(to));
+  if (t.missing && movedaswritten(fromhost, t.path)) return notemove(s, fromhost, t.path);
+  Resolved f = resolvefull(s.folders, fromhost);
   if (!f.looked && (f.missing || !entryexists(f.path))) failerrno(ENOENT, f.path);
   if (t.looked || (!t.missing && entryexists(t.path))) fail(kAlreadyExists);
   if (::rename(f.path.c_str(), t.path.c_str()) != 0) failerrno(errno, t.path);
-  if (parentof(f.path) == parentof(t.path)) {
-    s.folders.noteentry(t.path, true, &f.path);
-  } else {
-    s.folders.noteentry(f.path, false);
-    s.folders.noteentry(t.path, true);
-  }
+  notemove(s, f.path, t.path);
 }
 
 std::string readfile(PosixState& s, std::string_view path);
