@@ -25,7 +25,7 @@ using err::kPathNotFound;
 bool forbiddenname(std::string_view path, bool pattern) {
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < ' ' || std::string_view("<>|\"").find(path[i]) != std::string_view::npos) return true;
+    if (c < ' ' || c == '<' || c == '>' || c == '|' || c == '"') return true;
     if (!pattern && (c == '*' || c == '?')) return true;
     if (c == ':' && i != 1) return true;
   }

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "foundation/error.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "tests/support/errorof.h"
 #include "tests/support/tempfolder.h"
@@ -101,9 +103,42 @@ TEST(Lookup, AnyLetterCaseSeesChangesMadeElsewhere) {
           ignored);
     EXPECT_FALSE(fileexists(t.win("sub\\other.txt"))) << old;
     t.write("Sub/Other.txt", "x");
+    // The name as written first: the folder's names read before lack it.
+    EXPECT_TRUE(fileexists(t.win("Sub\\Other.txt"))) << old;
     EXPECT_TRUE(fileexists(t.win("sub\\OTHER.txt"))) << old;
     std::filesystem::remove(t.host("Sub/Other.txt"));
     EXPECT_FALSE(fileexists(t.win("sub\\other.TXT"))) << old;
+  }
+}
+
+// Each real host learns of the disk for itself: what one host changed is,
+// for another that read the same folder before, a change made elsewhere.
+TEST(Lookup, EachHostSeesWhatAnotherHostChanged) {
+  TempFolder t;
+  t.mkdir("Sub");
+  std::unique_ptr<platform::Host> one = platform::newsystemhost();
+  std::unique_ptr<platform::Host> two = platform::newsystemhost();
+  {
+    platform::ScopedHost in(*one);
+    EXPECT_FALSE(fileexists(t.win("sub\\page.html")));
+  }
+  {
+    platform::ScopedHost in(*two);
+    savetext(t.win("Sub\\Page.html"), "one");
+  }
+  {
+    platform::ScopedHost in(*one);
+    EXPECT_TRUE(fileexists(t.win("Sub\\Page.html")));
+    EXPECT_TRUE(fileexists(t.win("sub\\PAGE.HTML")));
+    savetext(t.win("sub\\PAGE.HTML"), "two");
+  }
+  EXPECT_EQ(t.read("Sub/PAGE.BAK"), "one");
+  EXPECT_EQ(t.read("Sub/PAGE.HTML"), "two");
+  {
+    platform::ScopedHost in(*two);
+    EXPECT_TRUE(fileexists(t.win("Sub\\PAGE.BAK")));
+    EXPECT_TRUE(fileexists(t.win("Sub\\page.html")));
+    EXPECT_FALSE(fileexists(t.win("Sub\\Page.html.~qs")));
   }
 }
 
@@ -342,6 +377,34 @@ TEST(Platform, RenameRefusesAnExistingTarget) {
   EXPECT_EQ(t.read("c"), "1");
   EXPECT_FALSE(t.exists("a"));
 }
+
+#ifndef _WIN32
+// Moves within a folder whose names were read before the target was made
+// there: the target in any letter case refuses, the source is found in any
+// letter case, and a missing source is reported before a target that exists.
+TEST(PosixLayer, RenameInAFolderReadBefore) {
+  struct Case {
+    const char *from, *to;
+    int error;
+    const char* moved;  // the file that holds "1" afterwards
+  } cases[] = {
+      {"Sub\\a", "Sub\\b", 7183, "Sub/a"},     {"Sub\\a", "sub\\B", 7183, "Sub/a"},
+      {"sub\\A", "Sub\\c", 0, "Sub/c"},        {"Sub\\a", "Sub\\C", 0, "Sub/C"},
+      {"Sub\\x", "Sub\\b", 7002, "Sub/a"},     {"Sub\\x", "Sub\\c", 7002, "Sub/a"},
+      {"Sub\\a", "Sub\\no\\c", 7003, "Sub/a"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    t.write("Sub/a", "1");
+    EXPECT_FALSE(fileexists(t.win("sub\\none")));  // reads Sub's names
+    t.write("Sub/b", "2");
+    EXPECT_EQ(errorof([&] { platform::renamefile(t.win(c.from), t.win(c.to)); }), c.error)
+        << c.from << " -> " << c.to;
+    EXPECT_EQ(t.read(c.moved), "1") << c.from << " -> " << c.to;
+    EXPECT_EQ(t.read("Sub/b"), "2");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace qs

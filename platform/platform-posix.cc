@@ -204,12 +204,29 @@ std::string pick(const FolderNames& names, const std::string& step, bool* absent
 
 // A path that resolves to itself when a step is missing: no empty, "." or
 // ".." step and no final "/".
-bool plainpath(const std::string& p) {
-  if (p.empty() || p.back() == '/' || p.find("//") != std::string::npos) return false;
-  for (const std::string& s : steps(p))
-    if (s == "." || s == "..") return false;
+bool plainpath(std::string_view p) {
+  if (p.empty() || p.back() == '/') return false;
+  for (size_t i = p[0] == '/' ? 1 : 0; i <= p.size();) {
+    size_t j = std::min(p.find('/', i), p.size());
+    std::string_view step = p.substr(i, j - i);
+    if (step.empty() || step == "." || step == "..") return false;
+    i = j + 1;
+  }
   return true;
 }
+
+// True when names hold no entry called step in any letter case.
+bool lacks(const FolderNames& names, std::string_view step) {
+  auto it = names.byupper.find(upper(step));
+  return it == names.byupper.end() || it->second.empty();
+}
+
+// Hashes std::string keys and std::string_view probes alike, so that a
+// look-up by a part of a path makes no copy of it.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 
 // The folder names one host has learnt (see FolderNames). Every answer it
 // gives rests on a look at the folder made for that answer.
@@ -252,14 +269,18 @@ class FolderCache {
   // folder, where resolving the path step by step would also look at p.
   // Only a folder whose names, as last read, lack the step is looked at, so
   // a path that is there costs nothing more.
-  bool knownabsent(const std::string& p) {
+  bool knownabsent(std::string_view p) {
     if (byid_.empty() || !plainpath(p)) return false;
-    size_t slash = p.find('/', 1);
-    std::string first = p[0] == '/' ? "/" : ".";
-    std::string firststep = p[0] == '/' ? p.substr(1, slash - 1) : p.substr(0, slash);
-    std::string parent = parentof(p);
-    if (absentfrom(parent, lastname(p))) return true;
-    return parent != first && absentfrom(first, firststep);
+    bool absolute = p[0] == '/';
+    std::string_view first = absolute ? "/" : ".";
+    size_t last = p.rfind('/');
+    std::string_view parent = last == std::string_view::npos ? "."
+                              : last == 0                    ? "/"
+                                                             : p.substr(0, last);
+    if (absentfrom(parent, p.substr(last + 1))) return true;
+    if (parent == first) return false;
+    size_t start = absolute ? 1 : 0;
+    return absentfrom(first, p.substr(start, p.find('/', start) - start));
   }
 
   // A folder this host has just made holds nothing yet: its listing is
@@ -312,8 +333,11 @@ class FolderCache {
   FolderId remember(std::string_view path, const struct stat& st) {
     FolderId id{st.st_dev, st.st_ino};
     if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    auto [it, added] = idof_.try_emplace(std::string(path), id);
-    if (!added) it->second = id;
+    auto it = idof_.find(path);
+    if (it == idof_.end())
+      idof_.emplace(std::string(path), id);
+    else
+      it->second = id;
     return id;
   }
 
@@ -327,23 +351,21 @@ class FolderCache {
 
   // True when folder's names hold and lack step in every letter case; the
   // folder is looked at only when the names last read lack it.
-  bool absentfrom(const std::string& folder, const std::string& step) {
+  bool absentfrom(std::string_view folder, std::string_view step) {
     auto guess = idof_.find(folder);
     if (guess == idof_.end()) return false;
     auto known = byid_.find(guess->second);
-    bool absent = false;
-    if (known == byid_.end() || (pick(known->second, step, &absent), !absent)) return false;
+    if (known == byid_.end() || !lacks(known->second, step)) return false;
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    FolderNames* names = holding(remember(folder.c_str(), st), st);
-    absent = false;
-    return names && (pick(*names, step, &absent), absent);
+    if (::stat(guess->first.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    FolderNames* names = holding(remember(folder, st), st);
+    return names && lacks(*names, step);
   }
 
   std::unordered_map<FolderId, FolderNames, FolderIdHash> byid_;
   // The folder each host path named when last looked at: only a guess of
   // where to look, never an answer.
-  std::unordered_map<std::string, FolderId> idof_;
+  std::unordered_map<std::string, FolderId, TextHash, std::equal_to<>> idof_;
 };
 
 // The entry of folder whose name equals step without regard to case: the
@@ -469,6 +491,15 @@ std::string parentof(const std::string& p) {
 [[noreturn]] void failerrno(int e, const std::string& p) {
   if (e == ENOENT) fail(isfolder(parentof(p)) ? kFileNotFound : kPathNotFound);
   fail(winerror(e));
+}
+
+// The last step of a host path; a path without steps ("/") is its own.
+std::string finalstep(const std::string& p) {
+  size_t end = p.find_last_not_of('/');
+  if (end == std::string::npos) return p;
+  size_t start = p.rfind('/', end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return p.substr(start, end + 1 - start);
 }
 
 std::string internal(const std::string& hostpath) {
@@ -750,8 +781,7 @@ std::optional<Entry> stat(PosixState& s, std::string_view path) {
       fail(winerror(errno));
     }
   }
-  std::vector<std::string> parts = steps(r.path);
-  return entryof(parts.empty() ? r.path : parts.back(), st);
+  return entryof(finalstep(r.path), st);
 }
 
 void makefolder(PosixState& s, std::string_view path) {
