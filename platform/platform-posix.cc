@@ -217,7 +217,7 @@ bool plainpath(std::string_view p) {
 
 // True when names hold no entry called step in any letter case.
 bool lacks(const FolderNames& names, std::string_view step) {
-  auto it = names.byupper.find(upper(step));
+  auto it = names.byupper.find(upper1252(step));
   return it == names.byupper.end() || it->second.empty();
 }
 
