@@ -1,5 +1,6 @@
 #include "engine/incremental.h"
 
+#include <charconv>
 #include <tuple>
 #include <type_traits>
 
@@ -16,7 +17,7 @@ namespace qs {
 
 namespace {
 
-constexpr std::string_view kHeader = "quernstow records 1\n";
+constexpr std::string_view kHeader = "quernstow records 2\n";
 /// A stamp within this many seconds of the run's start may still change in
 /// the same second without its stamp showing it.
 constexpr int64_t kSettleSeconds = 2;
@@ -66,79 +67,115 @@ void keyrecords(std::string& out, const Store& store) {
 }
 
 // ---- the record file's text: tab-separated fields, one record a line ----
+//
+//   quernstow records 2
+//   G  <the global key>
+//   F  <path>                                      one per path, numbered from 0
+//   I  R <path> <value> <size> <time> <settled>    one per input, numbered from 0
+//   I  E|L <path> <value>
+//   P  <key> <output path> <size> <time> <ctag> <ct> <input>,<input>,...,
+//   E  <digest of all the lines before>
+//
+// Texts are written with "%" and the bytes that end fields and lines as
+// "%" and two hexadecimal digits, so that a text without them is its own
+// file form.
 
-std::string escaped(std::string_view s) {
+bool needsescape(char c) {
+  return c == '%' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string fileform(std::string_view s) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else
+    if (!needsescape(c)) {
       out += c;
+      continue;
+    }
+    auto byte = static_cast<unsigned char>(c);
+    out += '%';
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
   }
   return out;
 }
 
-std::string unescaped(std::string_view s) {
+int hexdigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string plainform(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
+    int hi = i + 2 < s.size() && s[i] == '%' ? hexdigit(s[i + 1]) : -1;
+    int lo = hi >= 0 ? hexdigit(s[i + 2]) : -1;
+    if (lo < 0) {
       out += s[i];
       continue;
     }
-    char c = s[++i];
-    out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
   }
   return out;
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
+/// The plain text of a file-form text: the text itself when it holds no
+/// escape, else its decoded copy in scratch.
+std::string_view plainview(std::string_view s, std::string& scratch) {
+  if (s.find('%') == std::string_view::npos) return s;
+  scratch = plainform(s);
+  return scratch;
+}
+
+/// True when the file-form text stands for plain.
+bool sametext(std::string_view fileformtext, std::string_view plain) {
+  if (fileformtext.find('%') == std::string_view::npos) return fileformtext == plain;
+  return plainform(fileformtext) == plain;
+}
+
+template <class T>
+bool number(std::string_view s, T& out) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+/// The numbers of a list written with a comma after each, each below limit.
+bool numberlist(std::string_view s, size_t limit, std::vector<uint32_t>& out) {
+  const char* at = s.data();
+  const char* end = at + s.size();
+  while (at != end) {
+    uint32_t v;
+    auto [next, ec] = std::from_chars(at, end, v);
+    if (ec != std::errc() || next == end || *next != ',' || v >= limit) return false;
+    out.push_back(v);
+    at = next + 1;
+  }
+  return true;
+}
+
+/// Splits a line at its tabs into at most max fields; 0 when it has more.
+size_t splitfields(std::string_view line, std::string_view* f, size_t max) {
+  size_t n = 0;
   size_t start = 0;
   for (;;) {
+    if (n == max) return 0;
     size_t tab = line.find('\t', start);
-    out.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return out;
+    f[n++] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    if (tab == std::string_view::npos) return n;
     start = tab + 1;
   }
 }
 
-/// The items of a list written with a comma after each.
-std::vector<std::string_view> commaseparated(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  for (size_t comma; (comma = s.find(',', start)) != std::string_view::npos; start = comma + 1)
-    out.push_back(s.substr(start, comma - start));
-  return out;
+int64_t seconds(const platform::Entry& e) {
+  return platform::secondsof(e.written);
 }
 
-std::optional<int64_t> number(std::string_view s) {
-  if (s.empty() || s.size() > 18) return std::nullopt;
-  bool negative = s.front() == '-';
-  if (negative) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return negative ? -v : v;
-}
-
-std::string stampof(const platform::Entry& e) {
-  return std::to_string(e.size) + ":" + std::to_string(platform::secondsof(e.written));
-}
-
-std::string inputkey(char kind, const std::string& path, const std::string& value) {
-  std::string key(1, kind);
-  key += value;
-  key += '\0';
-  return key + path;
+IncrementalBuild::Stamp stampof(const platform::Entry& e) {
+  return {seconds(e), e.size};
 }
 
 std::optional<platform::Entry> statquietly(std::string_view path) {
@@ -149,7 +186,29 @@ std::optional<platform::Entry> statquietly(std::string_view path) {
   }
 }
 
-}  // namespace
+/// True when an entry at path can lie only inside its folder as written:
+/// a relative path of plain steps, where no drive, share or "." or ".."
+/// step can lead elsewhere.
+bool plainrelative(std::string_view path) {
+  if (path.empty() || path.find_first_of(":/") != std::string_view::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('\\', start);
+    std::string_view step =
+        path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (step.empty() || step == "." || step == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+/// The key that finds an input by what it is.
+std::string inputkeyof(char kind, uint32_t path, std::string_view value) {
+  std::string key(1, kind);
+  key += std::to_string(path);
+  key += '\t';
+  return key += value;
+}
 
 std::string globalkey() {
   const FactStore& f = facts();
@@ -170,21 +229,19 @@ std::string globalkey() {
       f.settings.members());
   std::apply([&](const auto&... member) { (keyrecords(key, member), ...); }, f.project.members());
   std::string exe = platform::exepath();
-  for (const std::string& part : {std::string("|exe:"), exe, std::string("|"), stampof(exe),
-                                  std::string("|work:"), platform::workfolder()})
-    key += part;
-  return digest(key);
+  key += "|exe:" + exe + "|";
+  if (std::optional<platform::Entry> e = statquietly(exe)) {
+    IncrementalBuild::Stamp s = stampof(*e);
+    key += std::to_string(s.size) + ":" + std::to_string(s.time);
+  }
+  return digest(key += "|work:" + platform::workfolder());
 }
 
-std::string stampof(std::string_view path) {
-  std::optional<platform::Entry> e = statquietly(path);
-  return e ? stampof(*e) : std::string();
-}
+}  // namespace
 
 IncrementalBuild::IncrementalBuild(std::string file)
     : file_(std::move(file)), globalkey_(globalkey()), previous_(activebuild()) {
-  platform::LocalTime t = platform::now();
-  runstart_ = platform::secondsof(t.stamp());
+  runstart_ = platform::secondsof(platform::now().stamp());
   load();
   activebuild() = this;
 }
@@ -198,21 +255,25 @@ IncrementalBuild* IncrementalBuild::active() {
 }
 
 void IncrementalBuild::load() {
-  std::string text;
   try {
     if (!platform::stat(file_)) return;
-    text = platform::readfile(file_);
+    loaded_ = platform::readfile(file_);
   } catch (const RuntimeError&) {
     return;
   }
-  if (!parse(text)) {
+  if (!parse(loaded_)) {
+    paths_.clear();
     inputs_.clear();
-    inputbykey_.clear();
+    pageinputs_.clear();
     pages_.clear();
+    pagebykey_.clear();
+    loaded_.clear();
     return;
   }
   dirty_ = false;
-  status_.assign(inputs_.size(), 0);
+  checked_.assign(inputs_.size(), 0);
+  same_.assign(inputs_.size(), 0);
+  outputused_.assign(paths_.size(), 0);
 }
 
 bool IncrementalBuild::parse(std::string_view text) {
@@ -222,31 +283,52 @@ bool IncrementalBuild::parse(std::string_view text) {
   std::string_view body = text.substr(0, close + 1);
   if (text.substr(close + 3) != digest(body) + "\n") return false;
   size_t pos = kHeader.size();
+  bool keyseen = false;
   while (pos < body.size()) {
     size_t nl = body.find('\n', pos);
-    std::vector<std::string_view> f = fields(body.substr(pos, nl - pos));
+    std::string_view f[9];
+    size_t n = splitfields(body.substr(pos, nl - pos), f, std::size(f));
     pos = nl + 1;
-    if (f[0] == "G" && f.size() == 2) {
-      if (f[1] != globalkey_) return false;
-    } else if (f[0] == "I" && f.size() == 6 && f[1].size() == 1) {
-      InputRecord r{f[1][0], unescaped(f[5]), std::string(f[4]), std::string(f[2]), f[3] == "1"};
-      inputbykey_.emplace(inputkey(r.kind, r.path, r.value), static_cast<uint32_t>(inputs_.size()));
-      inputs_.push_back(std::move(r));
-    } else if (f[0] == "P" && f.size() == 7) {
-      PageRecord p{unescaped(f[2]), std::string(f[3]), unescaped(f[4]), 0, {}};
-      std::optional<int64_t> ctag = number(f[5]);
-      if (!ctag) return false;
-      p.endctag = static_cast<int32_t>(*ctag);
-      for (std::string_view item : commaseparated(f[6])) {
-        std::optional<int64_t> i = number(item);
-        if (!i || *i < 0 || static_cast<size_t>(*i) >= inputs_.size()) return false;
-        p.inputs.push_back(static_cast<uint32_t>(*i));
-      }
-      pages_[std::string(f[1])] = std::move(p);
-    } else {
+    if (n == 0 || f[0].size() != 1) return false;
+    if (!keyseen) {
+      // The key comes first: records made under another one are not read.
+      if (f[0] != "G" || n != 2 || f[1] != globalkey_) return false;
+      keyseen = true;
+    } else if (!parseline(f[0][0], f, n)) {
       return false;
     }
   }
+  return keyseen;
+}
+
+bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
+  if (tag == 'F' && n == 2 && !f[1].empty()) {
+    paths_.push_back(f[1]);
+    return true;
+  }
+  uint32_t path;
+  if (tag == 'I' && n >= 4 && f[1].size() == 1 && number(f[2], path) && path < paths_.size()) {
+    InputRecord r{f[1][0], path, f[3], {}, false};
+    if (r.kind == 'R') {
+      if (n != 7 || !number(f[4], r.stamp.size) || !number(f[5], r.stamp.time)) return false;
+      r.settled = f[6] == "1";
+    } else if (n != 4 || (r.kind != 'E' && r.kind != 'L')) {
+      return false;
+    }
+    inputs_.push_back(r);
+    return true;
+  }
+  PageRecord p{f[1], 0, {}, {}, 0, static_cast<uint32_t>(pageinputs_.size()), 0, true};
+  if (tag != 'P' || n != 8 || !number(f[2], p.output) || p.output >= paths_.size() ||
+      !number(f[3], p.outstamp.size) || !number(f[4], p.outstamp.time) ||
+      !number(f[5], p.endctag) || !numberlist(f[7], inputs_.size(), pageinputs_))
+    return false;
+  p.endct = f[6];
+  p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
+  auto [at, fresh] = pagebykey_.emplace(p.key, static_cast<uint32_t>(pages_.size()));
+  if (!fresh) pages_[at->second].live = false;
+  at->second = static_cast<uint32_t>(pages_.size());
+  pages_.push_back(p);
   return true;
 }
 
@@ -262,46 +344,131 @@ std::string IncrementalBuild::pagekey(const std::string& pagename) const {
   return digest(key);
 }
 
-bool IncrementalBuild::checkinput(InputRecord& r) {
-  if (r.kind != 'R' || r.value.starts_with('!')) return inputvalue(r.kind, r.path) == r.value;
-  std::optional<platform::Entry> e = statquietly(r.path);
-  if (!e || (e->attributes & platform::kFolder)) return false;
-  std::string stamp = stampof(*e);
+const IncrementalBuild::Look& IncrementalBuild::look(uint32_t path) {
+  if (look_.path == path && look_.epoch == epoch_) return look_;
+  look_.path = path;
+  look_.epoch = epoch_;
+  look_.entry.reset();
+  look_.failure.clear();
+  std::string scratch;
+  try {
+    look_.entry = platform::stat(plainview(paths_[path], scratch));
+  } catch (const RuntimeError& e) {
+    look_.failure = failurevalue(e);
+  }
+  return look_;
+}
+
+bool IncrementalBuild::knownabsent(std::string_view path) {
+  if (!plainrelative(path)) return false;
+  size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return false;
+  // Many pages look for a name in the same missing folder (a name tried
+  // against the working folder first): one look at the folder answers all.
+  auto& [epoch, absent] = absentfolders_[std::string(path.substr(0, slash))];
+  if (epoch != epoch_) {
+    epoch = epoch_;
+    try {
+      absent = !platform::stat(path.substr(0, slash));
+    } catch (const RuntimeError&) {
+      absent = false;
+    }
+  }
+  return absent;
+}
+
+bool IncrementalBuild::checkcontent(InputRecord& r) {
+  std::string scratch;
+  std::string_view path = plainview(paths_[r.path], scratch);
+  if (r.value.starts_with('!')) return sametext(r.value, inputvalue('R', path));
+  const Look& l = look(r.path);
+  if (!l.entry || (l.entry->attributes & platform::kFolder)) return false;
+  Stamp stamp = stampof(*l.entry);
+  bool settled = seconds(*l.entry) < runstart_ - kSettleSeconds;
   if (stamp == r.stamp && r.settled) return true;
-  if (inputvalue('R', r.path) != r.value) return false;
+  if (!sametext(r.value, inputvalue('R', path))) return false;
   // Same content under a new stamp (touched, or written back unchanged).
   dirty_ = true;
   r.stamp = stamp;
-  r.settled = platform::secondsof(e->written) < runstart_ - kSettleSeconds;
+  r.settled = settled;
   return true;
 }
 
+bool IncrementalBuild::checkinput(InputRecord& r) {
+  if (r.kind == 'R') return checkcontent(r);
+  std::string scratch;
+  std::string_view path = plainview(paths_[r.path], scratch);
+  if (r.kind == 'L') return sametext(r.value, inputvalue('L', path));
+  if (r.value == "-" && knownabsent(path)) return true;
+  const Look& l = look(r.path);
+  return sametext(r.value, l.failure.empty() ? entryvalue(l.entry) : l.failure);
+}
+
 bool IncrementalBuild::unchanged(uint32_t input) {
-  if (status_[input] == 0) status_[input] = checkinput(inputs_[input]) ? 1 : -1;
-  return status_[input] == 1;
+  if (checked_[input] != epoch_) {
+    same_[input] = checkinput(inputs_[input]);
+    checked_[input] = epoch_;
+  }
+  return same_[input];
+}
+
+std::optional<IncrementalBuild::Stamp> IncrementalBuild::stampnow(std::string_view path) {
+  std::optional<platform::Entry> e = statquietly(path);
+  if (!e || (e->attributes & platform::kFolder)) return std::nullopt;
+  return stampof(*e);
 }
 
 bool IncrementalBuild::uptodate(const std::string& pagename) {
   pendingkey_ = pagekey(pagename);
   failuresbefore_ = facts().failures.get();
-  auto found = pages_.find(pendingkey_);
-  if (found == pages_.end()) return false;
-  const PageRecord& p = found->second;
-  if (outputsthisrun_.contains(p.output)) return false;
-  if (p.outstamp.empty() || stampof(p.output) != p.outstamp) return false;
-  for (uint32_t input : p.inputs)
-    if (!unchanged(input)) return false;
-  outputsthisrun_.insert(p.output);
-  facts().ct.set(p.endct);
+  auto found = pagebykey_.find(pendingkey_);
+  if (found == pagebykey_.end()) return false;
+  const PageRecord& p = pages_[found->second];
+  if (outputused_[p.output]) return false;
+  std::string scratch;
+  std::optional<Stamp> out = stampnow(plainview(paths_[p.output], scratch));
+  if (!out || *out != p.outstamp) return false;
+  for (uint32_t k = p.first; k < p.first + p.count; ++k)
+    if (!unchanged(pageinputs_[k])) return false;
+  outputused_[p.output] = 1;
+  facts().ct.set(std::string(plainview(p.endct, scratch)));
   facts().ctag.set(p.endctag);
   ++kept_;
   return true;
 }
 
+std::string_view IncrementalBuild::keep(std::string text) {
+  return texts_.emplace_back(std::move(text));
+}
+
+void IncrementalBuild::makeindex() {
+  if (indexed_) return;
+  indexed_ = true;
+  pathbytext_.reserve(paths_.size());
+  for (uint32_t k = 0; k < paths_.size(); ++k) pathbytext_.emplace(paths_[k], k);
+  inputbykey_.reserve(inputs_.size());
+  for (uint32_t k = 0; k < inputs_.size(); ++k) {
+    const InputRecord& r = inputs_[k];
+    inputbykey_.emplace(inputkeyof(r.kind, r.path, r.value), k);
+  }
+}
+
+uint32_t IncrementalBuild::pathid(std::string_view text) {
+  auto found = pathbytext_.find(text);
+  if (found != pathbytext_.end()) return found->second;
+  auto id = static_cast<uint32_t>(paths_.size());
+  paths_.push_back(keep(std::string(text)));
+  outputused_.push_back(0);
+  pathbytext_.emplace(paths_.back(), id);
+  return id;
+}
+
 uint32_t IncrementalBuild::inputindex(const Input& in) {
   // The value is part of the key: a page recorded earlier may still refer to
   // the same path with what it read then, and must keep comparing to that.
-  std::string key = inputkey(in.kind, in.path, in.value);
+  uint32_t path = pathid(fileform(in.path));
+  std::string value = fileform(in.value);
+  std::string key = inputkeyof(in.kind, path, value);
   auto found = inputbykey_.find(key);
   uint32_t i;
   if (found != inputbykey_.end()) {
@@ -309,62 +476,99 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
   } else {
     i = static_cast<uint32_t>(inputs_.size());
     inputbykey_.emplace(std::move(key), i);
-    inputs_.push_back(InputRecord{in.kind, in.path, in.value, "", false});
-    status_.push_back(0);
+    inputs_.push_back(InputRecord{in.kind, path, keep(std::move(value)), {}, false});
+    checked_.push_back(0);
+    same_.push_back(0);
   }
   InputRecord& r = inputs_[i];
-  r.stamp.clear();
-  r.settled = false;
   if (r.kind == 'R') {
-    if (std::optional<platform::Entry> e = statquietly(r.path)) {
-      r.stamp = stampof(*e);
-      r.settled = platform::secondsof(e->written) < runstart_ - kSettleSeconds;
-    }
+    const Look& l = look(path);
+    bool file = l.entry && !(l.entry->attributes & platform::kFolder);
+    r.stamp = file ? stampof(*l.entry) : Stamp{};
+    r.settled = file && seconds(*l.entry) < runstart_ - kSettleSeconds;
   }
-  status_[i] = 1;
+  checked_[i] = epoch_;
+  same_[i] = 1;
   return i;
 }
 
 void IncrementalBuild::built(const std::string& pagename, const InputLog& log, bool ok) {
   ++rebuilt_;
   dirty_ = true;
-  std::string output = savedname(getproperfnorurl(pagename));
-  outputsthisrun_.insert(output);
   // A page written now may be what a later page reads: every input is
   // looked at afresh from here on.
-  status_.assign(status_.size(), 0);
-  pages_.erase(pendingkey_);
+  ++epoch_;
+  makeindex();
+  std::string output = savedname(getproperfnorurl(pagename));
+  uint32_t out = pathid(fileform(output));
+  outputused_[out] = 1;
+  auto found = pagebykey_.find(pendingkey_);
+  if (found != pagebykey_.end()) {
+    pages_[found->second].live = false;
+    pagebykey_.erase(found);
+  }
   // A build that reported a failure is built again next time, so that the
   // failure is reported (and the run fails) as a full build would.
   if (!ok || log.isvolatile() || facts().failures.get() != failuresbefore_) return;
-  PageRecord p{output, stampof(output), facts().ct.get(), facts().ctag.get(), {}};
-  if (p.outstamp.empty()) return;
-  for (const Input& in : log.inputs()) p.inputs.push_back(inputindex(in));
-  pages_[pendingkey_] = std::move(p);
+  std::optional<Stamp> outstamp = stampnow(output);
+  if (!outstamp) return;
+  PageRecord p{keep(pendingkey_),
+               out,
+               *outstamp,
+               keep(fileform(facts().ct.get())),
+               facts().ctag.get(),
+               static_cast<uint32_t>(pageinputs_.size()),
+               0,
+               true};
+  for (const Input& in : log.inputs()) pageinputs_.push_back(inputindex(in));
+  p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
+  pagebykey_[p.key] = static_cast<uint32_t>(pages_.size());
+  pages_.push_back(p);
 }
 
 std::string IncrementalBuild::serialise() const {
-  // Only the inputs some page still refers to are kept, renumbered.
-  std::vector<int64_t> renumbered(inputs_.size(), -1);
-  std::string inputs;
-  int64_t next = 0;
-  std::string pages;
-  for (const auto& [key, p] : pages_) {
-    pages += "P\t" + key + "\t" + escaped(p.output) + "\t" + p.outstamp + "\t" + escaped(p.endct) +
-             "\t" + std::to_string(p.endctag) + "\t";
-    for (uint32_t i : p.inputs) {
-      if (renumbered[i] < 0) {
-        const InputRecord& r = inputs_[i];
-        renumbered[i] = next++;
-        inputs += std::string("I\t") + r.kind + "\t" + r.stamp + "\t" + (r.settled ? "1" : "0") +
-                  "\t" + r.value + "\t" + escaped(r.path) + "\n";
-      }
-      pages += std::to_string(renumbered[i]) + ",";
+  // Only the paths and inputs some page still refers to are kept, renumbered.
+  std::vector<uint32_t> pathnumber(paths_.size(), UINT32_MAX);
+  std::vector<uint32_t> inputnumber(inputs_.size(), UINT32_MAX);
+  uint32_t nextpath = 0, nextinput = 0;
+  std::string pathlines, inputlines, pagelines;
+  auto usepath = [&](uint32_t k) {
+    if (pathnumber[k] == UINT32_MAX) {
+      pathnumber[k] = nextpath++;
+      ((pathlines += "F\t") += paths_[k]) += '\n';
     }
-    pages += "\n";
+    return std::to_string(pathnumber[k]);
+  };
+  auto useinput = [&](uint32_t k) {
+    if (inputnumber[k] == UINT32_MAX) {
+      const InputRecord& r = inputs_[k];
+      inputnumber[k] = nextinput++;
+      (((inputlines += "I\t") += r.kind) += '\t') += usepath(r.path);
+      (inputlines += '\t') += r.value;
+      if (r.kind == 'R')
+        inputlines += '\t' + std::to_string(r.stamp.size) + '\t' + std::to_string(r.stamp.time) +
+                      (r.settled ? "\t1" : "\t0");
+      inputlines += '\n';
+    }
+    return std::to_string(inputnumber[k]);
+  };
+  for (const PageRecord& p : pages_) {
+    if (!p.live) continue;
+    ((pagelines += "P\t") += p.key) += '\t';
+    pagelines += usepath(p.output) + '\t' + std::to_string(p.outstamp.size) + '\t' +
+                 std::to_string(p.outstamp.time) + '\t' + std::to_string(p.endctag) + '\t';
+    (pagelines += p.endct) += '\t';
+    for (uint32_t k = p.first; k < p.first + p.count; ++k)
+      (pagelines += useinput(pageinputs_[k])) += ',';
+    pagelines += '\n';
   }
-  std::string body = std::string(kHeader) + "G\t" + globalkey_ + "\n" + inputs + pages;
-  return body + "E\t" + digest(body) + "\n";
+  std::string body(kHeader);
+  ((body += "G\t") += globalkey_) += '\n';
+  body += pathlines;
+  body += inputlines;
+  body += pagelines;
+  std::string close = digest(body);
+  return ((body += "E\t") += close) += '\n';
 }
 
 void IncrementalBuild::save() {

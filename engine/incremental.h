@@ -9,12 +9,19 @@
 // The records live in one file in the project's build folder, versioned and
 // closed by a digest of its text. A missing, damaged or older file, or one
 // made under another key, counts as empty: every page is built.
+//
+// The file holds each path once, each distinct input once (its kind, path,
+// value and, for a file's content, the size and time it had), and per page
+// the numbers of its inputs. A run checks each input at most once between
+// two page builds, and answers a look-up and a content input of the same
+// path with one look at the file.
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/inputlog.h"
@@ -49,39 +56,81 @@ class IncrementalBuild {
   /// "Rebuilt: N, up to date: M" line of the end of a run.
   std::string summary() const;
 
+  /// Size and last-write time of a file (whole seconds, local time).
+  struct Stamp {
+    int64_t time = 0;
+    uint32_t size = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+
  private:
+  // Texts (paths, values, carried state) are kept in the file's escaped
+  // form, as views into the loaded file or into texts_.
   struct InputRecord {
-    char kind;
-    std::string path;
-    std::string value;
-    std::string stamp;  // size and last-write time when recorded ("" for E and L)
-    bool settled;       // the stamp alone may vouch for the content
+    char kind;  // 'R', 'E' or 'L' (see Input)
+    uint32_t path;
+    std::string_view value;
+    Stamp stamp;   // R: when recorded
+    bool settled;  // R: the stamp alone may vouch for the content
   };
   struct PageRecord {
-    std::string output;
-    std::string outstamp;
-    std::string endct;
+    std::string_view key;
+    uint32_t output;
+    Stamp outstamp;
+    std::string_view endct;
     int32_t endctag;
-    std::vector<uint32_t> inputs;
+    uint32_t first;  // its inputs: pageinputs_[first, first + count)
+    uint32_t count;
+    bool live;
+  };
+  /// The last look at a path, for the look-up and content of one file.
+  struct Look {
+    uint32_t path = UINT32_MAX;
+    uint32_t epoch = 0;
+    std::optional<platform::Entry> entry;
+    std::string failure;  // the failure value when the look raised
   };
 
   void load();
   bool parse(std::string_view text);
+  bool parseline(char tag, std::string_view* f, size_t n);
   std::string serialise() const;
   /// The key of the page in the current carried state.
   std::string pagekey(const std::string& pagename) const;
   bool unchanged(uint32_t input);
   bool checkinput(InputRecord& r);
+  bool checkcontent(InputRecord& r);
+  const Look& look(uint32_t path);
+  bool knownabsent(std::string_view path);
+  std::string_view keep(std::string text);
+  void makeindex();
+  uint32_t pathid(std::string_view fileform);
   uint32_t inputindex(const Input& in);
+  std::optional<Stamp> stampnow(std::string_view path);
 
   std::string file_;
   std::string globalkey_;
   int64_t runstart_;
+  std::string loaded_;             // the record file's text, which views point into
+  std::deque<std::string> texts_;  // texts added in this run
+  std::vector<std::string_view> paths_;
   std::vector<InputRecord> inputs_;
+  std::vector<uint32_t> pageinputs_;
+  std::vector<PageRecord> pages_;
+  std::unordered_map<std::string_view, uint32_t> pagebykey_;
+  // Made on the first page built: what recording needs, and a run that
+  // keeps every page never does.
+  bool indexed_ = false;
+  std::unordered_map<std::string_view, uint32_t> pathbytext_;
   std::unordered_map<std::string, uint32_t> inputbykey_;
-  std::vector<int8_t> status_;  // per input this run: 0 unknown, 1 same, -1 changed
-  std::unordered_map<std::string, PageRecord> pages_;
-  std::unordered_set<std::string> outputsthisrun_;
+  // What this run saw: per input the epoch of its check and the outcome; a
+  // page built starts a new epoch, in which everything is looked at afresh.
+  uint32_t epoch_ = 1;
+  std::vector<uint32_t> checked_;
+  std::vector<char> same_;
+  Look look_;
+  std::unordered_map<std::string, std::pair<uint32_t, bool>> absentfolders_;
+  std::vector<char> outputused_;  // per path: a page of this run has it as its output
   std::string pendingkey_;
   int32_t failuresbefore_ = 0;  // failures reported before the pending page
   bool dirty_ = true;           // the records differ from the file's (or it is missing)
@@ -89,11 +138,5 @@ class IncrementalBuild {
   int kept_ = 0;
   IncrementalBuild* previous_;
 };
-
-/// The key of everything that is not a page's own input: settings, project
-/// records, the folders relative names resolve against and the program.
-std::string globalkey();
-/// Size and last-write time of the entry at path ("" when absent).
-std::string stampof(std::string_view path);
 
 }  // namespace qs

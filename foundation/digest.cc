@@ -1,37 +1,41 @@
 #include "foundation/digest.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qs {
 
 namespace {
 
-/// FNV-1a over the bytes.
-uint64_t fnv1a(std::string_view bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
+uint64_t rotl(uint64_t v, int by) {
+  return (v << by) | (v >> (64 - by));
 }
 
-/// A multiply-and-rotate hash over 8-byte words, with the length mixed in.
-uint64_t wordhash(std::string_view bytes) {
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ bytes.size();
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t w = 0;
-    for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(bytes[i + k]);
-    h = (h ^ (w * 0xff51afd7ed558ccdull)) * 0xc4ceb9fe1a85ec53ull;
-    h = (h << 29) | (h >> 35);
-  }
-  for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ull;
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  return h;
+/// Spreads every bit of v over the whole word.
+uint64_t finish(uint64_t v) {
+  v ^= v >> 33;
+  v *= 0xff51afd7ed558ccdull;
+  v ^= v >> 33;
+  v *= 0xc4ceb9fe1a85ec53ull;
+  return v ^ (v >> 33);
 }
+
+/// Two multiply-and-rotate hashes with their own constants over the same
+/// 8-byte words (in the host's byte order: digests are compared on the
+/// machine that made them), the length mixed in first. Each step is one to
+/// one in the state and in the word, so two contents of one length that
+/// differ in one word always differ after it.
+struct Lanes {
+  uint64_t a, b;
+
+  explicit Lanes(size_t length)
+      : a(0x9e3779b97f4a7c15ull ^ length), b(0xcbf29ce484222325ull + length * 0x100000001b3ull) {}
+
+  void add(uint64_t w) {
+    a = rotl(a ^ (w * 0x87c37b91114253d5ull), 31) * 0x4cf5ad432745937full;
+    b = rotl(b + (w * 0x52dce729a4c3b1d7ull), 27) * 0x9e3779b97f4a7c15ull + 0x38495ab5ull;
+  }
+};
 
 void appendhex(std::string& out, uint64_t v) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -41,10 +45,22 @@ void appendhex(std::string& out, uint64_t v) {
 }  // namespace
 
 std::string digest(std::string_view bytes) {
+  Lanes h(bytes.size());
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    h.add(w);
+  }
+  // The last bytes, with a marker above them.
+  uint64_t tail = 1;
+  for (size_t k = bytes.size(); k > i; --k)
+    tail = (tail << 8) | static_cast<unsigned char>(bytes[k - 1]);
+  h.add(tail);
   std::string out;
   out.reserve(32);
-  appendhex(out, fnv1a(bytes));
-  appendhex(out, wordhash(bytes));
+  appendhex(out, finish(h.a));
+  appendhex(out, finish(h.b));
   return out;
 }
 

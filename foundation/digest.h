@@ -1,6 +1,6 @@
 #pragma once
 // A content digest for telling whether a file changed between two runs. Not
-// a guard against an adversary: two independent 64-bit hashes side by side,
+// a guard against an adversary: two 64-bit hashes with their own constants,
 // so that an accidental match of different contents is out of reach.
 
 #include <string>

@@ -18,17 +18,18 @@ const std::string kBanner =
     "Run it without arguments for the usage text.\n\n";
 
 const std::string kUsage =
-    "Usage: quernstow [-h] [-q] [-r|clean|empty|copy] quernstowfilename\n\n"
+    "Usage: quernstow [-h] [-q] [-r|clean|empty|copy|watch] quernstowfilename\n\n"
     "quernstowfilename = the name of an existing quernstow project file.\n"
     "This project file is mandatory and its contents must be as per quernstow instruction "
     "syntax.\n"
     "The instruction syntax, every setting and the exit statuses are described at "
     "https://quernstow.org/docs\n\n"
-    "clean or empty or copy are optional verbs that do the following:\n"
+    "clean or empty or copy or watch are optional verbs that do the following:\n"
     "       clean = removes *.BAK files left behind in the build folder of the project.\n"
     "       empty = removes all generated files in the build folder of the project.\n"
     "       copy  = copies extra files from the project folder to the build folder.\n"
-    "If clean/empty/copy is not specified, by default, quernstow will build the project.\n\n"
+    "       watch = builds, then builds again after every change to the project, until Ctrl+C.\n"
+    "If clean/empty/copy/watch is not specified, by default, quernstow will build the project.\n\n"
     "option -q will make sure nothing is written to stdout (except critical info).\n"
     "option -r will recreate missing yet needed files with placeholder content.\n\n"
     "option -h will write out the notes(...) if it was present in the project file.\n\n"

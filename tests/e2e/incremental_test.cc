@@ -270,8 +270,10 @@ TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
   EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 2, up to date: 0\n"), std::string::npos);
   EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 2\n"), std::string::npos);
   std::string records = s.read("build/s/quernstow.records");
+  std::string older = records;
+  older.replace(older.find(" 2\n"), 3, " 1\n");
   const std::string damaged[] = {"", "quernstow records 0\n", records.substr(0, records.size() / 2),
-                                 records + "P\tx\n"};
+                                 older, records + "P\tx\n"};
   for (const std::string& text : damaged) {
     s.write("build/s/quernstow.records", text);
     EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 2, up to date: 0\n"), std::string::npos) << text;
@@ -285,6 +287,21 @@ TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
   RunResult r = s.run("site.txt");
   EXPECT_EQ(r.out.find("Rebuilt:"), std::string::npos);
   EXPECT_FALSE(s.exists("build/s/quernstow.records"));
+}
+
+TEST(Incremental, ASourceThatAppearsWhereItIsLookedForFirstIsSeen) {
+  // A page's name is looked for in the working folder before the fragment
+  // folder: its folder missing there, then present, then holding the page.
+  Site s;
+  s.write("quernstow.cfg", "incremental()");
+  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\")");
+  s.write("projs/s/a.sd", "fragment folder");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  s.write("s/other.txt", "beside");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 1\n"), std::string::npos);
+  s.write("s/a.sd", "working folder");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(s.read("build/s/a.html"), "working folder");
 }
 
 }  // namespace
