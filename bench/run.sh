@@ -2,7 +2,8 @@
 # Builds the builder, the I/O floor and the whole-site benchmark with the
 # project's default optimisation in out-bench/, then runs the benchmark.
 # Arguments go to the benchmark: --rounds R, --sizes 1000,10000, --big (adds
-# 50,000 pages), --work DIR, --no-strace.
+# 50,000 pages), --work DIR, --no-strace; --incremental measures incremental
+# builds and the watch verb instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 gen=()

@@ -7,11 +7,17 @@
 //
 //   qs_sitebench --builder PATH --floor PATH [--work DIR] [--rounds R]
 //                [--sizes 1000,10000] [--big] [--no-strace]
+//   qs_sitebench --builder PATH --incremental [--work DIR] [--rounds R]
+//                [--sizes 10000] [--big]
 //   qs_sitebench --generate N DIR     (only writes the site into DIR)
+//
+// With --incremental it measures incremental builds and the watch verb on
+// the same site instead (see incrementalfigures).
 //
 // POSIX only: it starts the two programs itself to read their CPU time and
 // peak memory from the kernel.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +31,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,8 +96,12 @@ fs::path hostpath(const fs::path& root, const std::string& name) {
   return root / s;
 }
 
-/// Writes SITE/site.txt and SITE/projs/site/... for the given page count.
-void generatesite(const fs::path& site, int pages) {
+/// The fragment that ten pages of an incremental benchmark's site include.
+constexpr const char* kExtraFragment = "site\\\\inc\\\\extra.sd";
+
+/// Writes SITE/site.txt and SITE/projs/site/... for the given page count;
+/// with extra, every tenth of the pages also includes inc/extra.sd.
+void generatesite(const fs::path& site, int pages, bool extra = false) {
   fs::remove_all(site);
   std::mt19937 rng(20261212);
   fs::path inc = site / "projs/site/inc";
@@ -105,6 +116,7 @@ void generatesite(const fs::path& site, int pages) {
   writefile(inc / "nav.sd", nav + "</nav>\n");
   writefile(inc / "footer.sd",
             "<footer>\n" + paragraphs(rng, 560) + "</footer>\n</body>\n</html>\n");
+  if (extra) writefile(inc / "extra.sd", "<aside>extra, first</aside>\n");
 
   std::string project = "root(\"site\")";
   std::uniform_int_distribution<size_t> size(2048, 4800);
@@ -117,6 +129,8 @@ void generatesite(const fs::path& site, int pages) {
     std::string text = "[[p(\"title\",\"Page " + numbered("%05d", k) + "\")]]";
     text += "[[i(\"site\\\\inc\\\\header.sd\")]][[i(\"site\\\\inc\\\\nav.sd\")]]<main>\n";
     text += "<h1>[[v(\"title\")]]</h1>\n" + paragraphs(rng, size(rng));
+    if (extra && k % std::max(1, pages / 10) == 0)
+      text += std::string("[[i(\"") + kExtraFragment + "\")]]\n";
     text += "</main>\n[[i(\"site\\\\inc\\\\footer.sd\")]]";
     writefile(hostpath(site / "projs", name), text);
   }
@@ -205,6 +219,7 @@ struct Setup {
   fs::path builder, floor, work;
   int rounds = 3;
   bool strace = true;
+  bool incremental = false;
 };
 
 /// The builder's command (run in the site) and the floor's.
@@ -287,13 +302,188 @@ void printrow(const char* what, int pages, const Summary& m) {
 }
 
 /// Copies the builder into a fresh site of the given size.
-fs::path preparesite(const Setup& s, int pages) {
+fs::path preparesite(const Setup& s, int pages, bool extra = false) {
   fs::path site = s.work / ("site-" + std::to_string(pages));
   std::printf("(generating %d pages in %s)\n", pages, site.c_str());
   std::fflush(stdout);
-  generatesite(site, pages);
+  generatesite(site, pages, extra);
   fs::copy_file(s.builder, site / "quernstow", fs::copy_options::overwrite_existing);
   return site;
+}
+
+// ---- incremental builds and the watch verb ----
+
+/// Starts argv in folder with standard output into a pipe (and env, "NAME=
+/// value" texts, added to the environment); the pid and the pipe's reading
+/// end, or pid -1.
+std::pair<pid_t, FILE*> spawnreading(const std::vector<std::string>& argv, const fs::path& folder,
+                                     const std::vector<std::string>& env = {}) {
+  int ends[2];
+  if (pipe(ends) != 0) return {-1, nullptr};
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    if (chdir(folder.c_str()) != 0 || dup2(ends[1], 1) < 0) _exit(126);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  return {pid, fdopen(ends[0], "r")};
+}
+
+/// The next line of a child's output ("" at its end).
+std::string readline(FILE* in) {
+  std::string line;
+  for (int c; (c = std::fgetc(in)) != EOF;) {
+    line += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return line;
+}
+
+/// Runs argv in folder and gives its whole standard output.
+std::string runreading(const std::vector<std::string>& argv, const fs::path& folder) {
+  auto [pid, in] = spawnreading(argv, folder);
+  std::string out;
+  if (in) {
+    for (std::string line; !(line = readline(in)).empty();) out += line;
+    std::fclose(in);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return out;
+}
+
+/// Nanoseconds of a file's last write, or -1 when it is missing.
+int64_t mtimens(const fs::path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+void appendto(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::app);
+  out << text;
+}
+
+/// Saved pages of a run's output, by their names without folder.
+std::vector<std::string> savednames(const std::string& out) {
+  std::vector<std::string> names;
+  for (size_t at = 0; (at = out.find("Saved: ", at)) != std::string::npos; ++at) {
+    size_t end = out.find('\n', at);
+    std::string path = out.substr(at + 7, end - at - 7);
+    names.push_back(path.substr(path.find_last_of("\\/") + 1));
+  }
+  return names;
+}
+
+/// Seconds from saving a page source to its page written again, for each of
+/// edits saves, with the watch verb running (QS_WATCH_REBUILDS ends it).
+std::vector<double> watchlatencies(const fs::path& site, int pages, int edits) {
+  std::string name = pagename(1, pages);
+  fs::path source = hostpath(site / "projs", name);
+  fs::path page = hostpath(site / "build", name.substr(0, name.size() - 3) + ".html");
+  auto [pid, in] = spawnreading({(site / "quernstow").string(), "watch", "site.txt"}, site,
+                                {"QS_WATCH_REBUILDS=" + std::to_string(edits)});
+  std::vector<double> seconds;
+  if (!in) return seconds;
+  auto untilwatching = [&] {
+    for (std::string line; !(line = readline(in)).empty();)
+      if (line.find("Watching for changes") != std::string::npos) return true;
+    return false;
+  };
+  for (int k = 0; k < edits && untilwatching(); ++k) {
+    int64_t before = mtimens(page);
+    appendto(source, "<p>edit " + std::to_string(k) + "</p>\n");
+    auto start = std::chrono::steady_clock::now();
+    auto waited = [&] { return std::chrono::steady_clock::now() - start; };
+    while (mtimens(page) == before && waited() < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    seconds.push_back(std::chrono::duration<double>(waited()).count());
+  }
+  while (!readline(in).empty()) {
+  }
+  std::fclose(in);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return seconds;
+}
+
+void setincremental(const fs::path& site, bool on) {
+  if (on)
+    writefile(site / "quernstow.cfg", "incremental()\n");
+  else
+    fs::remove(site / "quernstow.cfg");
+}
+
+/// Per round: a fresh full build, a fresh build with incremental() that
+/// makes the records, and a rebuild with nothing changed. Then one change
+/// to the fragment ten pages include, the record file's size, and the
+/// watch verb's time from a save to the page written.
+void incrementalfigures(const Setup& s, int pages) {
+  fs::path site = preparesite(s, pages, true);
+  // A file written within two seconds of a run is read again by the next
+  // one however its stamp looks: the sources are left to settle first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  std::vector<Run> fresh, freshinc, nochange;
+  std::vector<double> ratio;
+  auto timed = [&](bool incremental, bool clear, std::vector<Run>& into) {
+    if (clear) fs::remove_all(site / "build");
+    setincremental(site, incremental);
+    std::system("sync");
+    into.push_back(run(buildercommand(site), site));
+  };
+  for (int k = 0; k < s.rounds; ++k) {
+    timed(false, true, fresh);
+    timed(true, true, freshinc);
+    timed(true, false, nochange);
+    ratio.push_back(nochange.back().wall / fresh.back().wall);
+  }
+  auto row = [&](const char* what, const std::vector<Run>& runs) {
+    std::vector<double> w, c;
+    long rss = 0;
+    for (const Run& r : runs) {
+      w.push_back(r.wall);
+      c.push_back(r.cpu);
+      rss = std::max(rss, r.rsskb);
+    }
+    std::printf("| %-31s | %6d | %7.3f | %7.3f | %7.1f |\n", what, pages, median(w), median(c),
+                rss / 1024.0);
+    return rss;
+  };
+  std::printf("| run                             |  pages |  wall s |   CPU s | RSS MiB |\n");
+  std::printf("|---|---:|---:|---:|---:|\n");
+  long plainrss = row("fresh full build", fresh);
+  long freshincrss = row("fresh build with incremental()", freshinc);
+  long nochangerss = row("rebuild, nothing changed", nochange);
+  std::printf(
+      "\nNo-change rebuild / fresh full build (median of the paired ratios): %.1f%%\n"
+      "Peak memory above the full build's: fresh incremental %+.1f MiB, no-change %+.1f MiB\n",
+      100 * median(ratio), (freshincrss - plainrss) / 1024.0, (nochangerss - plainrss) / 1024.0);
+
+  writefile(site / "projs/site/inc/extra.sd", "<aside>extra, second</aside>\n");
+  setincremental(site, true);
+  std::string out = runreading({(site / "quernstow").string(), "site.txt"}, site);
+  std::vector<std::string> saved = savednames(out);
+  std::string names;
+  for (const std::string& n : saved) names += (names.empty() ? "" : " ") + n;
+  size_t summary = out.rfind("Rebuilt:");
+  std::printf("One change to the fragment that %d pages include: %zu saved (%s); %s",
+              pages / 10 ? 10 : pages, saved.size(), names.c_str(),
+              summary == std::string::npos ? "no summary\n" : out.substr(summary).c_str());
+  std::printf("Record file: %.2f MiB\n",
+              fs::file_size(site / "build/site/quernstow.records") / 1048576.0);
+
+  std::vector<double> latency = watchlatencies(site, pages, 5);
+  if (!latency.empty())
+    std::printf("Watch, save to page written: median %.3f s, longest %.3f s (%zu saves)\n",
+                median(latency), *std::max_element(latency.begin(), latency.end()), latency.size());
+  std::fflush(stdout);
+  fs::remove_all(site);
 }
 
 std::vector<int> parsesizes(const std::string& text) {
@@ -307,6 +497,8 @@ std::vector<int> parsesizes(const std::string& text) {
   std::fprintf(stderr,
                "usage: qs_sitebench --builder PATH --floor PATH [--work DIR] [--rounds R]\n"
                "                    [--sizes 1000,10000] [--big] [--no-strace]\n"
+               "       qs_sitebench --builder PATH --incremental [--work DIR] [--rounds R]\n"
+               "                    [--sizes 10000] [--big]\n"
                "       qs_sitebench --generate N DIR\n");
   std::exit(2);
 }
@@ -316,7 +508,8 @@ std::vector<int> parsesizes(const std::string& text) {
 int main(int argc, char** argv) {
   Setup s;
   s.work = fs::temp_directory_path() / "qs-sitebench";
-  std::vector<int> sizes = {1000, 10000};
+  std::vector<int> sizes;
+  bool big = false;
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
     auto next = [&]() -> std::string {
@@ -334,9 +527,11 @@ int main(int argc, char** argv) {
     else if (a == "--sizes")
       sizes = parsesizes(next());
     else if (a == "--big")
-      sizes.push_back(50000);
+      big = true;
     else if (a == "--no-strace")
       s.strace = false;
+    else if (a == "--incremental")
+      s.incremental = true;
     else if (a == "--generate") {
       int pages = std::atoi(next().c_str());
       generatesite(fs::absolute(next()), pages);
@@ -344,8 +539,16 @@ int main(int argc, char** argv) {
     } else
       usage();
   }
-  if (s.builder.empty() || s.floor.empty()) usage();
+  if (s.builder.empty() || (s.floor.empty() && !s.incremental)) usage();
   fs::create_directories(s.work);
+  if (sizes.empty())
+    sizes = s.incremental ? std::vector<int>{10000} : std::vector<int>{1000, 10000};
+  if (big) sizes.push_back(50000);
+  if (s.incremental) {
+    std::printf("Incremental builds: medians of %d rounds.\n\n", s.rounds);
+    for (int pages : sizes) incrementalfigures(s, pages);
+    return 0;
+  }
 
   std::printf(
       "Medians of %d alternated rounds; ratios are medians of the paired ratios\n"

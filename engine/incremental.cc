@@ -1,8 +1,11 @@
 #include "engine/incremental.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "engine/pagebuild.h"
 #include "files/paths.h"
@@ -202,12 +205,20 @@ bool plainrelative(std::string_view path) {
   }
 }
 
-/// The key that finds an input by what it is.
-std::string inputkeyof(char kind, uint32_t path, std::string_view value) {
-  std::string key(1, kind);
-  key += std::to_string(path);
-  key += '\t';
-  return key += value;
+uint32_t texthash(std::string_view text) {
+  uint64_t h = std::hash<std::string_view>()(text);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+/// The hash that finds an input by what it is.
+uint32_t inputhash(char kind, uint32_t path, std::string_view value) {
+  return texthash(value) ^ (path * 0x9e3779b9u) ^ static_cast<unsigned char>(kind);
+}
+
+void appendnumber(std::string& out, int64_t v) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  out.append(digits, end);
 }
 
 std::string globalkey() {
@@ -266,7 +277,7 @@ void IncrementalBuild::load() {
     inputs_.clear();
     pageinputs_.clear();
     pages_.clear();
-    pagebykey_.clear();
+    pagebykey_ = Index();
     loaded_.clear();
     return;
   }
@@ -325,9 +336,8 @@ bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
     return false;
   p.endct = f[6];
   p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
-  auto [at, fresh] = pagebykey_.emplace(p.key, static_cast<uint32_t>(pages_.size()));
-  if (!fresh) pages_[at->second].live = false;
-  at->second = static_cast<uint32_t>(pages_.size());
+  if (std::optional<uint32_t> earlier = findpage(p.key)) pages_[*earlier].live = false;
+  pagebykey_.insert(texthash(p.key), static_cast<uint32_t>(pages_.size()));
   pages_.push_back(p);
   return true;
 }
@@ -421,9 +431,9 @@ std::optional<IncrementalBuild::Stamp> IncrementalBuild::stampnow(std::string_vi
 bool IncrementalBuild::uptodate(const std::string& pagename) {
   pendingkey_ = pagekey(pagename);
   failuresbefore_ = facts().failures.get();
-  auto found = pagebykey_.find(pendingkey_);
-  if (found == pagebykey_.end()) return false;
-  const PageRecord& p = pages_[found->second];
+  std::optional<uint32_t> found = findpage(pendingkey_);
+  if (!found) return false;
+  const PageRecord& p = pages_[*found];
   if (outputused_[p.output]) return false;
   std::string scratch;
   std::optional<Stamp> out = stampnow(plainview(paths_[p.output], scratch));
@@ -437,29 +447,65 @@ bool IncrementalBuild::uptodate(const std::string& pagename) {
   return true;
 }
 
-std::string_view IncrementalBuild::keep(std::string text) {
-  return texts_.emplace_back(std::move(text));
+void IncrementalBuild::Index::place(Slot s) {
+  const size_t mask = slots_.size() - 1;
+  size_t i = s.hash & mask;
+  while (slots_[i].number != kEmpty) i = (i + 1) & mask;
+  slots_[i] = s;
+}
+
+void IncrementalBuild::Index::reserve(size_t count) {
+  size_t size = 64;
+  while (size < 2 * count) size *= 2;
+  if (size <= slots_.size()) return;
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size, Slot{0, kEmpty}));
+  for (const Slot& s : old)
+    if (s.number != kEmpty) place(s);
+}
+
+void IncrementalBuild::Index::insert(uint32_t hash, uint32_t number) {
+  reserve(count_ + 1);
+  place(Slot{hash, number});
+  ++count_;
+}
+
+std::optional<uint32_t> IncrementalBuild::findpage(std::string_view key) const {
+  return pagebykey_.find(texthash(key),
+                         [&](uint32_t k) { return pages_[k].live && pages_[k].key == key; });
+}
+
+std::string_view IncrementalBuild::keep(std::string_view text) {
+  constexpr size_t kBlock = 256 * 1024;
+  if (texts_.empty() || texts_.back().capacity() - texts_.back().size() < text.size()) {
+    texts_.emplace_back().reserve(std::max(kBlock, text.size()));
+  }
+  std::string& block = texts_.back();
+  size_t at = block.size();
+  block.append(text);  // within the capacity: the block's texts stay where they are
+  return std::string_view(block).substr(at);
 }
 
 void IncrementalBuild::makeindex() {
   if (indexed_) return;
   indexed_ = true;
   pathbytext_.reserve(paths_.size());
-  for (uint32_t k = 0; k < paths_.size(); ++k) pathbytext_.emplace(paths_[k], k);
+  for (uint32_t k = 0; k < paths_.size(); ++k) pathbytext_.insert(texthash(paths_[k]), k);
   inputbykey_.reserve(inputs_.size());
   for (uint32_t k = 0; k < inputs_.size(); ++k) {
     const InputRecord& r = inputs_[k];
-    inputbykey_.emplace(inputkeyof(r.kind, r.path, r.value), k);
+    inputbykey_.insert(inputhash(r.kind, r.path, r.value), k);
   }
 }
 
 uint32_t IncrementalBuild::pathid(std::string_view text) {
-  auto found = pathbytext_.find(text);
-  if (found != pathbytext_.end()) return found->second;
+  uint32_t hash = texthash(text);
+  if (std::optional<uint32_t> found =
+          pathbytext_.find(hash, [&](uint32_t k) { return paths_[k] == text; }))
+    return *found;
   auto id = static_cast<uint32_t>(paths_.size());
-  paths_.push_back(keep(std::string(text)));
+  paths_.push_back(keep(text));
   outputused_.push_back(0);
-  pathbytext_.emplace(paths_.back(), id);
+  pathbytext_.insert(hash, id);
   return id;
 }
 
@@ -468,15 +514,18 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
   // the same path with what it read then, and must keep comparing to that.
   uint32_t path = pathid(fileform(in.path));
   std::string value = fileform(in.value);
-  std::string key = inputkeyof(in.kind, path, value);
-  auto found = inputbykey_.find(key);
+  uint32_t hash = inputhash(in.kind, path, value);
+  std::optional<uint32_t> found = inputbykey_.find(hash, [&](uint32_t k) {
+    const InputRecord& r = inputs_[k];
+    return r.kind == in.kind && r.path == path && r.value == value;
+  });
   uint32_t i;
-  if (found != inputbykey_.end()) {
-    i = found->second;
+  if (found) {
+    i = *found;
   } else {
     i = static_cast<uint32_t>(inputs_.size());
-    inputbykey_.emplace(std::move(key), i);
-    inputs_.push_back(InputRecord{in.kind, path, keep(std::move(value)), {}, false});
+    inputbykey_.insert(hash, i);
+    inputs_.push_back(InputRecord{in.kind, path, keep(value), {}, false});
     checked_.push_back(0);
     same_.push_back(0);
   }
@@ -502,11 +551,7 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   std::string output = savedname(getproperfnorurl(pagename));
   uint32_t out = pathid(fileform(output));
   outputused_[out] = 1;
-  auto found = pagebykey_.find(pendingkey_);
-  if (found != pagebykey_.end()) {
-    pages_[found->second].live = false;
-    pagebykey_.erase(found);
-  }
+  if (std::optional<uint32_t> found = findpage(pendingkey_)) pages_[*found].live = false;
   // A build that reported a failure is built again next time, so that the
   // failure is reported (and the run fails) as a full build would.
   if (!ok || log.isvolatile() || facts().failures.get() != failuresbefore_) return;
@@ -522,53 +567,71 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
                true};
   for (const Input& in : log.inputs()) pageinputs_.push_back(inputindex(in));
   p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
-  pagebykey_[p.key] = static_cast<uint32_t>(pages_.size());
+  pagebykey_.insert(texthash(p.key), static_cast<uint32_t>(pages_.size()));
   pages_.push_back(p);
 }
 
 std::string IncrementalBuild::serialise() const {
-  // Only the paths and inputs some page still refers to are kept, renumbered.
-  std::vector<uint32_t> pathnumber(paths_.size(), UINT32_MAX);
-  std::vector<uint32_t> inputnumber(inputs_.size(), UINT32_MAX);
-  uint32_t nextpath = 0, nextinput = 0;
-  std::string pathlines, inputlines, pagelines;
+  // Only the paths and inputs some page still refers to are kept, numbered
+  // in the order the pages first use them.
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> pathnumber(paths_.size(), kNone), inputnumber(inputs_.size(), kNone);
+  std::vector<uint32_t> pathorder, inputorder;
   auto usepath = [&](uint32_t k) {
-    if (pathnumber[k] == UINT32_MAX) {
-      pathnumber[k] = nextpath++;
-      ((pathlines += "F\t") += paths_[k]) += '\n';
-    }
-    return std::to_string(pathnumber[k]);
+    if (pathnumber[k] != kNone) return;
+    pathnumber[k] = static_cast<uint32_t>(pathorder.size());
+    pathorder.push_back(k);
   };
-  auto useinput = [&](uint32_t k) {
-    if (inputnumber[k] == UINT32_MAX) {
-      const InputRecord& r = inputs_[k];
-      inputnumber[k] = nextinput++;
-      (((inputlines += "I\t") += r.kind) += '\t') += usepath(r.path);
-      (inputlines += '\t') += r.value;
-      if (r.kind == 'R')
-        inputlines += '\t' + std::to_string(r.stamp.size) + '\t' + std::to_string(r.stamp.time) +
-                      (r.settled ? "\t1" : "\t0");
-      inputlines += '\n';
-    }
-    return std::to_string(inputnumber[k]);
-  };
+  size_t size = kHeader.size() + globalkey_.size() + 40;
   for (const PageRecord& p : pages_) {
     if (!p.live) continue;
-    ((pagelines += "P\t") += p.key) += '\t';
-    pagelines += usepath(p.output) + '\t' + std::to_string(p.outstamp.size) + '\t' +
-                 std::to_string(p.outstamp.time) + '\t' + std::to_string(p.endctag) + '\t';
-    (pagelines += p.endct) += '\t';
-    for (uint32_t k = p.first; k < p.first + p.count; ++k)
-      (pagelines += useinput(pageinputs_[k])) += ',';
-    pagelines += '\n';
+    usepath(p.output);
+    size += p.key.size() + p.endct.size() + 60 + 8 * p.count;
+    for (uint32_t k = p.first; k < p.first + p.count; ++k) {
+      uint32_t i = pageinputs_[k];
+      if (inputnumber[i] != kNone) continue;
+      inputnumber[i] = static_cast<uint32_t>(inputorder.size());
+      inputorder.push_back(i);
+      usepath(inputs_[i].path);
+      size += inputs_[i].value.size() + 50;
+    }
   }
-  std::string body(kHeader);
-  ((body += "G\t") += globalkey_) += '\n';
-  body += pathlines;
-  body += inputlines;
-  body += pagelines;
-  std::string close = digest(body);
-  return ((body += "E\t") += close) += '\n';
+  for (uint32_t k : pathorder) size += paths_[k].size() + 3;
+  std::string out;
+  out.reserve(size);
+  ((out += kHeader) += "G\t") += globalkey_;
+  for (uint32_t k : pathorder) (out += "\nF\t") += paths_[k];
+  for (uint32_t k : inputorder) {
+    const InputRecord& r = inputs_[k];
+    ((out += "\nI\t") += r.kind) += '\t';
+    appendnumber(out, pathnumber[r.path]);
+    (out += '\t') += r.value;
+    if (r.kind != 'R') continue;
+    out += '\t';
+    appendnumber(out, r.stamp.size);
+    out += '\t';
+    appendnumber(out, r.stamp.time);
+    out += r.settled ? "\t1" : "\t0";
+  }
+  for (const PageRecord& p : pages_) {
+    if (!p.live) continue;
+    ((out += "\nP\t") += p.key) += '\t';
+    appendnumber(out, pathnumber[p.output]);
+    out += '\t';
+    appendnumber(out, p.outstamp.size);
+    out += '\t';
+    appendnumber(out, p.outstamp.time);
+    out += '\t';
+    appendnumber(out, p.endctag);
+    ((out += '\t') += p.endct) += '\t';
+    for (uint32_t k = p.first; k < p.first + p.count; ++k) {
+      appendnumber(out, inputnumber[pageinputs_[k]]);
+      out += ',';
+    }
+  }
+  out += '\n';
+  std::string close = digest(out);
+  return ((out += "E\t") += close) += '\n';
 }
 
 void IncrementalBuild::save() {

@@ -83,6 +83,34 @@ class IncrementalBuild {
     uint32_t count;
     bool live;
   };
+  /// Record numbers found by a hash of what they stand for (open
+  /// addressing, a few bytes a record); the caller tells the candidates
+  /// apart.
+  class Index {
+   public:
+    /// The first number stored under hash for which same(number) holds.
+    template <class Same>
+    std::optional<uint32_t> find(uint32_t hash, Same same) const {
+      if (slots_.empty()) return std::nullopt;
+      const size_t mask = slots_.size() - 1;
+      for (size_t i = hash & mask; slots_[i].number != kEmpty; i = (i + 1) & mask)
+        if (slots_[i].hash == hash && same(slots_[i].number)) return slots_[i].number;
+      return std::nullopt;
+    }
+    void insert(uint32_t hash, uint32_t number);
+    void reserve(size_t count);
+
+   private:
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    struct Slot {
+      uint32_t hash;
+      uint32_t number;
+    };
+    void place(Slot s);
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+  };
+
   /// The last look at a path, for the look-up and content of one file.
   struct Look {
     uint32_t path = UINT32_MAX;
@@ -102,7 +130,8 @@ class IncrementalBuild {
   bool checkcontent(InputRecord& r);
   const Look& look(uint32_t path);
   bool knownabsent(std::string_view path);
-  std::string_view keep(std::string text);
+  std::string_view keep(std::string_view text);
+  std::optional<uint32_t> findpage(std::string_view key) const;
   void makeindex();
   uint32_t pathid(std::string_view fileform);
   uint32_t inputindex(const Input& in);
@@ -112,17 +141,17 @@ class IncrementalBuild {
   std::string globalkey_;
   int64_t runstart_;
   std::string loaded_;             // the record file's text, which views point into
-  std::deque<std::string> texts_;  // texts added in this run
+  std::deque<std::string> texts_;  // texts added in this run, in blocks that never grow
   std::vector<std::string_view> paths_;
   std::vector<InputRecord> inputs_;
   std::vector<uint32_t> pageinputs_;
   std::vector<PageRecord> pages_;
-  std::unordered_map<std::string_view, uint32_t> pagebykey_;
+  Index pagebykey_;  // a page's earlier records stay in it, no longer live
   // Made on the first page built: what recording needs, and a run that
   // keeps every page never does.
   bool indexed_ = false;
-  std::unordered_map<std::string_view, uint32_t> pathbytext_;
-  std::unordered_map<std::string, uint32_t> inputbykey_;
+  Index pathbytext_;
+  Index inputbykey_;
   // What this run saw: per input the epoch of its check and the outcome; a
   // page built starts a new epoch, in which everything is looked at afresh.
   uint32_t epoch_ = 1;
