@@ -147,7 +147,7 @@ bool number(std::string_view s, T& out) {
 }
 
 /// The numbers of a list written with a comma after each, each below limit.
-bool numberlist(std::string_view s, size_t limit, std::vector<uint32_t>& out) {
+bool numberlist(std::string_view s, size_t limit, std::deque<uint32_t>& out) {
   const char* at = s.data();
   const char* end = at + s.size();
   while (at != end) {
@@ -319,7 +319,7 @@ bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
   }
   uint32_t path;
   if (tag == 'I' && n >= 4 && f[1].size() == 1 && number(f[2], path) && path < paths_.size()) {
-    InputRecord r{f[1][0], path, f[3], {}, false};
+    InputRecord r{f[3], {}, path, f[1][0], false};
     if (r.kind == 'R') {
       if (n != 7 || !number(f[4], r.stamp.size) || !number(f[5], r.stamp.time)) return false;
       r.settled = f[6] == "1";
@@ -525,7 +525,7 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
   } else {
     i = static_cast<uint32_t>(inputs_.size());
     inputbykey_.insert(hash, i);
-    inputs_.push_back(InputRecord{in.kind, path, keep(value), {}, false});
+    inputs_.push_back(InputRecord{keep(value), {}, path, in.kind, false});
     checked_.push_back(0);
     same_.push_back(0);
   }
@@ -582,21 +582,31 @@ std::string IncrementalBuild::serialise() const {
     pathnumber[k] = static_cast<uint32_t>(pathorder.size());
     pathorder.push_back(k);
   };
-  size_t size = kHeader.size() + globalkey_.size() + 40;
   for (const PageRecord& p : pages_) {
     if (!p.live) continue;
     usepath(p.output);
-    size += p.key.size() + p.endct.size() + 60 + 8 * p.count;
     for (uint32_t k = p.first; k < p.first + p.count; ++k) {
       uint32_t i = pageinputs_[k];
       if (inputnumber[i] != kNone) continue;
       inputnumber[i] = static_cast<uint32_t>(inputorder.size());
       inputorder.push_back(i);
       usepath(inputs_[i].path);
-      size += inputs_[i].value.size() + 50;
     }
   }
-  for (uint32_t k : pathorder) size += paths_[k].size() + 3;
+  // The text is made in place once: its size is worked out first (numbers
+  // at their longest), so that it never grows by copying.
+  const size_t pathdigits = std::to_string(pathorder.size()).size();
+  const size_t inputdigits = std::to_string(inputorder.size()).size();
+  constexpr size_t kStampDigits = 10 + 1 + 20;
+  size_t size = kHeader.size() + globalkey_.size() + 40;
+  for (uint32_t k : pathorder) size += 3 + paths_[k].size();
+  for (uint32_t k : inputorder)
+    size +=
+        6 + pathdigits + inputs_[k].value.size() + (inputs_[k].kind == 'R' ? kStampDigits + 3 : 0);
+  for (const PageRecord& p : pages_)
+    if (p.live)
+      size += 3 + p.key.size() + pathdigits + kStampDigits + 11 + p.endct.size() + 5 +
+              p.count * (inputdigits + 1);
   std::string out;
   out.reserve(size);
   ((out += kHeader) += "G\t") += globalkey_;
@@ -631,11 +641,16 @@ std::string IncrementalBuild::serialise() const {
   }
   out += '\n';
   std::string close = digest(out);
-  return ((out += "E\t") += close) += '\n';
+  ((out += "E\t") += close) += '\n';
+  return out;
 }
 
 void IncrementalBuild::save() {
   if (!dirty_) return;  // the file on disk says all there is to say
+  // The indexes served recording; their memory goes to the file's text.
+  pathbytext_ = Index();
+  inputbykey_ = Index();
+  indexed_ = false;
   std::string temp = file_ + ".tmp";
   try {
     platform::writefile(temp, serialise());

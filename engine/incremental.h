@@ -67,10 +67,10 @@ class IncrementalBuild {
   // Texts (paths, values, carried state) are kept in the file's escaped
   // form, as views into the loaded file or into texts_.
   struct InputRecord {
-    char kind;  // 'R', 'E' or 'L' (see Input)
-    uint32_t path;
     std::string_view value;
-    Stamp stamp;   // R: when recorded
+    Stamp stamp;  // R: when recorded
+    uint32_t path;
+    char kind;     // 'R', 'E' or 'L' (see Input)
     bool settled;  // R: the stamp alone may vouch for the content
   };
   struct PageRecord {
@@ -142,10 +142,12 @@ class IncrementalBuild {
   int64_t runstart_;
   std::string loaded_;             // the record file's text, which views point into
   std::deque<std::string> texts_;  // texts added in this run, in blocks that never grow
-  std::vector<std::string_view> paths_;
-  std::vector<InputRecord> inputs_;
-  std::vector<uint32_t> pageinputs_;
-  std::vector<PageRecord> pages_;
+  // Deques: they grow without copying what they hold, so that the peak
+  // memory stays near what the records take.
+  std::deque<std::string_view> paths_;
+  std::deque<InputRecord> inputs_;
+  std::deque<uint32_t> pageinputs_;
+  std::deque<PageRecord> pages_;
   Index pagebykey_;  // a page's earlier records stay in it, no longer live
   // Made on the first page built: what recording needs, and a run that
   // keeps every page never does.

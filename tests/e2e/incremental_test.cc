@@ -304,5 +304,20 @@ TEST(Incremental, ASourceThatAppearsWhereItIsLookedForFirstIsSeen) {
   EXPECT_EQ(s.read("build/s/a.html"), "working folder");
 }
 
+TEST(Incremental, NamesThatLookLikeTheRecordsOwnEscapesAreKeptAsTheyAre) {
+  // "%41" is how the record file would write a byte it escapes: a name that
+  // holds it must still be found, so the second run keeps the page.
+  Site s;
+  s.write("quernstow.cfg", "incremental()");
+  s.write("site.txt", "root(\"s\"),file(\"s\\\\50%off.sd\")");
+  s.write("projs/s/50%off.sd", "[[i(\"parts\\\\a%41%25.sd\")]]");
+  s.write("projs/parts/a%41%25.sd", "part");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 1\n"), std::string::npos);
+  s.write("projs/parts/a%41%25.sd", "part two");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(s.read("build/s/50%off.html"), "part two");
+}
+
 }  // namespace
 }  // namespace qs::e2e
