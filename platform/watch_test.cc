@@ -10,26 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
+
+#include "tests/support/tempfolder.h"
 
 namespace qs::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-/// The internal form of a host path ("C:\..." on POSIX hosts too).
-std::string internal(const fs::path& p) {
-#ifdef _WIN32
-  return p.string();
-#else
-  std::string s = "C:" + p.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-#endif
-}
 
 void write(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -41,29 +30,19 @@ void write(const fs::path& p, const std::string& text) {
 /// other.txt.
 class Layout {
  public:
-  Layout() {
-    std::random_device seed;
-    root_ = fs::temp_directory_path() / ("qs-watch-" + std::to_string(seed()));
-    fs::create_directories(root_ / "tree" / "sub");
-    fs::create_directories(root_ / "side");
-    write(root_ / "tree" / "a.txt", "a1");
-    write(root_ / "tree" / "sub" / "b.txt", "b1");
-    write(root_ / "side" / "site.txt", "s1");
-    write(root_ / "side" / "other.txt", "o1");
+  Layout() : folder_("qs-watch-") {
+    folder_.write("tree/a.txt", "a1");
+    folder_.write("tree/sub/b.txt", "b1");
+    folder_.write("side/site.txt", "s1");
+    folder_.write("side/other.txt", "o1");
   }
-  ~Layout() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const fs::path& root() const { return root_; }
+  const fs::path& root() const { return folder_.path(); }
   WatchSet set() const {
-    return {{internal(root_ / "tree") + "\\"},
-            {internal(root_ / "side" / "site.txt")},
-            {"quernstow.records"}};
+    return {{folder_.win("tree/")}, {folder_.win("side/site.txt")}, {"quernstow.records"}};
   }
 
  private:
-  fs::path root_;
+  qs::testing::TempFolder folder_;
 };
 
 /// True when the backend reports a change within ms.
