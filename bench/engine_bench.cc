@@ -81,8 +81,9 @@ double run(const Shape& s) {
   f.project.root.append(qs::Root{"bench\\"});
   f.project.directfiles.append(qs::DirectFiles{{".txt"}});
   f.project.g.append(qs::Global{"site", "Bench site"});
+  qs::BuildRun buildrun;
   auto start = std::chrono::steady_clock::now();
-  qs::processfiles2(pages);
+  qs::processfiles2(buildrun, pages);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return took.count();
 }

@@ -61,7 +61,7 @@ bool verbalternative(std::string_view s) {
 
 /// After the listed pages and their clones: the fragment folder's files that
 /// no page accounts for are reported and built like pages.
-bool buildunlisted(const Slist& listed) {
+bool buildunlisted(BuildRun& run, const Slist& listed) {
   const FactStore& f = facts();
   if (!f.project.root.exists() || !f.settings.fragmentfolder.exists()) return false;
   const std::string& fragmentsetting = f.settings.fragmentfolder.first()->folder;
@@ -71,9 +71,9 @@ bool buildunlisted(const Slist& listed) {
   facts().un.clear();
   walkunknowns(listed, verifyfile(Side::Build, fragmentsetting), sourceroot);
   // The unlisted pass never replaces a page this run wrote (see buildpage).
-  facts().buildingunlisted = true;
-  processfiles2(unlistedpages());
-  facts().buildingunlisted = false;
+  run.buildingunlisted = true;
+  processfiles2(run, unlistedpages());
+  run.buildingunlisted = false;
   return true;
 }
 
@@ -90,12 +90,14 @@ bool lockedby(BuildLock& lock, std::string_view buildroot) {
   return false;
 }
 
-/// Every page, clone and unlisted file, then the placeholder report.
+/// Every page, clone and unlisted file, then the placeholder report, as one
+/// build run.
 bool buildeverything() {
+  BuildRun run;
   Slist listed = listedpages();
-  processfiles2(listed);
-  processclones(0, listed);
-  if (!buildunlisted(listed)) return false;
+  processfiles2(run, listed);
+  processclones(run, 0, listed);
+  if (!buildunlisted(run, listed)) return false;
   writeplaceholderinfo();
   return true;
 }

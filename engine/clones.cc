@@ -5,18 +5,18 @@
 
 namespace qs {
 
-void processclones(int32_t index, const Slist& pages) {
-  for (const std::string& page : pages) workonclone(index++, page);
+void processclones(BuildRun& run, int32_t index, const Slist& pages) {
+  for (const std::string& page : pages) workonclone(run, index++, page);
 }
 
-void workonclone(int32_t index, const std::string& sourcepage) {
+void workonclone(BuildRun& run, int32_t index, const std::string& sourcepage) {
   // Nothing changes the clone records while clones are built, so the walk
   // can run over the store itself.
   for (const Clone& c : facts().project.clone) {
     if (c.index != index) continue;
     facts().isclonedfrom.set(ClonedFrom{c.page, sourcepage});
     prependglob(c.bindings);
-    process_main_sd(c.page);
+    process_main_sd(run, c.page);
     removeassertedglob();
   }
   facts().isclonedfrom.set(ClonedFrom{});

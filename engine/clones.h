@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/buildrun.h"
 #include "foundation/records.h"
 
 namespace qs {
 
 /// Builds the clones of every listed page, index counting from index.
-void processclones(int32_t index, const Slist& pages);
-void workonclone(int32_t index, const std::string& sourcepage);
+void processclones(BuildRun& run, int32_t index, const Slist& pages);
+void workonclone(BuildRun& run, int32_t index, const std::string& sourcepage);
 void prependglob(const BindingList& bindings);
 void removeassertedglob();
 

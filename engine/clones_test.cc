@@ -49,11 +49,12 @@ TEST_F(ClonesTest, PagesWithoutClonesBuildNothingAndResetTheCloneRecord) {
   facts().project.clone.append(Clone{5, "site\\never.sd", {{"title", "x"}}});
   facts().project.clone.append(Clone{-1, "site\\never2.sd", {{"title", "y"}}});
   facts().isclonedfrom.set(ClonedFrom{"a", "b"});
-  processclones(0, {"site\\index.sd", "site\\news.sd"});
+  BuildRun run;
+  processclones(run, 0, {"site\\index.sd", "site\\news.sd"});
   EXPECT_EQ(facts().isclonedfrom.get().clone, "");
   EXPECT_EQ(facts().isclonedfrom.get().page, "");
   EXPECT_EQ(globals().size(), 2u);
-  EXPECT_TRUE(facts().page.accumulator.empty());  // no page was started
+  EXPECT_TRUE(run.page.accumulator.empty());  // no page was started
 }
 
 // Clones built for real: pages and clones below projs\site\, written to
@@ -73,7 +74,7 @@ class CloneBuildTest : public enginetest::EngineTest {
   std::string buildall() {
     build(pages);
     ::testing::internal::CaptureStdout();
-    processclones(0, pages);
+    processclones(run(), 0, pages);
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
   }

@@ -27,29 +27,30 @@ Mark currentmark() {
 
 /// An include instruction runs in the innermost inclusion in progress, which
 /// therefore has insertions; the page's own text has no flag.
-void markinsertions() {
-  std::vector<bool>& flags = facts().page.hasnoinsertions;
+void markinsertions(PageState& page) {
+  std::vector<bool>& flags = page.hasnoinsertions;
   if (!flags.empty()) flags.back() = false;
 }
 
 /// Include by variable ("!" + name, the value naming the file), then by the
 /// trimmed name itself, which may still begin with "!".
-bool includefile(const std::string& file, const BindingList& bindings, Includer& includer) {
-  markinsertions();
+bool includefile(PageState& page, const std::string& file, const BindingList& bindings,
+                 Includer& includer) {
+  markinsertions(page);
   std::optional<std::string> t = trim(file);
   if (!t) return false;
   if (t->starts_with('!')) {
     std::optional<std::string> value =
-        fetchfromallvars(facts().page.currstreamfile, std::string_view(*t).substr(1));
+        fetchfromallvars(page.currstreamfile, std::string_view(*t).substr(1));
     if (value && includer.include(*value, bindings)) return true;
   }
   return includer.include(*t, bindings);
 }
 
-bool runin(const ins::In& in, Includer& includer) {
-  if (in.file == "<" && addtocurrnv(Direction::Front, in.bindings)) return true;
-  if (in.file == ">" && addtocurrnv(Direction::Back, in.bindings)) return true;
-  return includefile(in.file, in.bindings, includer);
+bool runin(PageState& page, const ins::In& in, Includer& includer) {
+  if (in.file == "<" && addtocurrnv(page, Direction::Front, in.bindings)) return true;
+  if (in.file == ">" && addtocurrnv(page, Direction::Back, in.bindings)) return true;
+  return includefile(page, in.file, in.bindings, includer);
 }
 
 /// "!." followed by at least "!" at the end: an extension placeholder.
@@ -57,14 +58,14 @@ bool isplaceholder(std::string_view name) {
   return name.size() >= 3 && name.starts_with("!.") && name.ends_with('!');
 }
 
-bool runv(const ins::V& v) {
+bool runv(PageState& page, const ins::V& v) {
   if (isplaceholder(v.name)) {
-    addtocurrstream(v.name);
+    addtocurrstream(page, v.name);
     return true;
   }
   std::optional<std::string> t = trim(v.name);
   if (!t) return false;
-  addvaluefromtopnv(*t);
+  addvaluefromtopnv(page, *t);
   return true;
 }
 
@@ -103,38 +104,39 @@ size_t replaceplaceholders(std::string& acc, const std::string& pattern, std::st
   return next != std::string::npos ? next : freefrom(acc.size(), pattern.size());
 }
 
-bool runbeg(const ins::Beg& beg) {
+bool runbeg(PageState& page, const ins::Beg& beg) {
   std::optional<std::string> t = trim(beg.text);
   if (!t) return false;
-  addtocurrstream(formattext(currentmark().begin, {*t}));
+  addtocurrstream(page, formattext(currentmark().begin, {*t}));
   return true;
 }
 
 }  // namespace
 
-bool actontokens3(const Instruction& instruction, Includer& includer) {
-  return std::visit(Overload{[&](const ins::In& in) { return runin(in, includer); },
-                             [](const ins::P& p) {
-                               return addtocurrnv(Direction::Front, {Binding{p.name, p.value}});
-                             },
-                             [](const ins::A& a) {
-                               return addtocurrnv(Direction::Back, {Binding{a.name, a.value}});
-                             },
-                             // Exactly an in without bindings, "<" and ">" included.
-                             [&](const ins::I& i) {
-                               return runin(ins::In{i.file, {}}, includer);
-                             },
-                             [](const ins::V& v) { return runv(v); },
-                             [](const ins::Beg& beg) { return runbeg(beg); },
-                             [](const ins::End&) {
-                               addtocurrstream(currentmark().end);
-                               return true;
-                             }},
-                    instruction);
+bool actontokens3(PageState& page, const Instruction& instruction, Includer& includer) {
+  return std::visit(
+      Overload{[&](const ins::In& in) { return runin(page, in, includer); },
+               [&](const ins::P& p) {
+                 return addtocurrnv(page, Direction::Front, {Binding{p.name, p.value}});
+               },
+               [&](const ins::A& a) {
+                 return addtocurrnv(page, Direction::Back, {Binding{a.name, a.value}});
+               },
+               // Exactly an in without bindings, "<" and ">" included.
+               [&](const ins::I& i) {
+                 return runin(page, ins::In{i.file, {}}, includer);
+               },
+               [&](const ins::V& v) { return runv(page, v); },
+               [&](const ins::Beg& beg) { return runbeg(page, beg); },
+               [&](const ins::End&) {
+                 addtocurrstream(page, currentmark().end);
+                 return true;
+               }},
+      instruction);
 }
 
-bool addtocurrnv(Direction direction, const BindingList& added) {
-  Frame* top = facts().page.currstreamfile.first();
+bool addtocurrnv(PageState& page, Direction direction, const BindingList& added) {
+  Frame* top = page.currstreamfile.first();
   if (!top) return false;
   FrameBindings& list = top->bindings;
   if (direction == Direction::Front) {
@@ -148,14 +150,14 @@ bool addtocurrnv(Direction direction, const BindingList& added) {
   return true;
 }
 
-void addvaluefromtopnv(const std::string& name) {
-  if (std::optional<std::string> value = fetchfromallvars(facts().page.currstreamfile, name)) {
-    addtocurrstream(*value);
+void addvaluefromtopnv(PageState& page, const std::string& name) {
+  if (std::optional<std::string> value = fetchfromallvars(page.currstreamfile, name)) {
+    addtocurrstream(page, *value);
   } else if (name.size() == 1) {
-    addtocurrstream(name);
+    addtocurrstream(page, name);
   } else {
     qwrite(formattext("WARNING: Could not find value for \"%\" in file: %\n",
-                      {name, getcurrfn().value_or("")}));
+                      {name, topfile(page.currstreamfile).value_or("")}));
   }
 }
 
@@ -168,14 +170,14 @@ bool isdirectextension(std::string_view ext) {
   return direct && isdirectfile(direct->files, ext);
 }
 
-void changespecialvar(std::string_view ext) {
-  std::optional<SeenFile> seen = getlastseenfilewithextension(facts().page.seenfile, ext);
+void changespecialvar(PageState& page, std::string_view ext) {
+  std::optional<SeenFile> seen = getlastseenfilewithextension(page.seenfile, ext);
   if (!seen) return;
   std::string pattern = formattext("!%s!", {ext});
-  std::unordered_map<std::string, size_t>& scans = facts().page.placeholderscan;
+  std::unordered_map<std::string, size_t>& scans = page.placeholderscan;
   size_t& from = scans[std::string(ext)];
   size_t changed = std::string::npos;
-  from = replaceplaceholders(facts().page.accumulator, pattern, seen->base, from, changed);
+  from = replaceplaceholders(page.accumulator, pattern, seen->base, from, changed);
   if (changed == std::string::npos) return;
   // The text from the changed position on has moved (and may have formed new
   // placeholders there), so the other extensions search again from there.

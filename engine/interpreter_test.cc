@@ -66,7 +66,7 @@ TEST_F(InterpreterTest, UnknownVariableWarnsOnce) {
 }
 
 TEST_F(InterpreterTest, IncludedSourceSeesItsOwnBindingsFirst) {
-  MemoryIncluder sources;
+  MemoryIncluder sources(page());
   sources.sources["part.sd"] =
       "[[v(\"aa\")]][[v(\"bb\")]][[v(\"cc\")]][[p(\"cc\",\"inner\")]][[v(\"cc\")]]";
   Expanded e = expand(
@@ -80,7 +80,7 @@ TEST_F(InterpreterTest, IncludedSourceSeesItsOwnBindingsFirst) {
 }
 
 TEST_F(InterpreterTest, IncludeByVariableFallsBackToTheLiteralName) {
-  MemoryIncluder sources;
+  MemoryIncluder sources(page());
   sources.sources["foot.sd"] = "FOOT";
   sources.sources["!part.sd"] = "LITERAL";
   EXPECT_EQ(expand("[[p(\"part\",\"foot.sd\")]][[in(\" !part\",[])]]", sources).text, "FOOT");
@@ -96,7 +96,7 @@ TEST_F(InterpreterTest, IncludeByVariableFallsBackToTheLiteralName) {
 }
 
 TEST_F(InterpreterTest, IncludeNamesAreTrimmedButAngleBracketsAreExact) {
-  MemoryIncluder sources;
+  MemoryIncluder sources(page());
   sources.sources["header.sd"] = "H";
   EXPECT_EQ(expand("[[i(\" header.sd \")]]", sources).text, "H");
   EXPECT_EQ(sources.asked, Slist{"header.sd"});
@@ -144,8 +144,8 @@ TEST_F(InterpreterTest, DirectFileOutsideTheListIsExpanded) {
 }
 
 TEST_F(InterpreterTest, AddToCurrNvNeedsAFrame) {
-  facts().page.currstreamfile.clear();
-  EXPECT_FALSE(addtocurrnv(Direction::Front, {{"a", "1"}}));
+  page().currstreamfile.clear();
+  EXPECT_FALSE(addtocurrnv(page(), Direction::Front, {{"a", "1"}}));
 }
 
 TEST_F(InterpreterTest, RepeatedDirectFilesReplaceEachNewPlaceholder) {

@@ -92,71 +92,71 @@ std::optional<std::string> readsource(const std::string& name, const std::string
 
 /// Reads and expands one page into the accumulator; false when reading or
 /// expanding failed.
-bool expandpage(const std::string& pagename) {
+bool expandpage(PageState& page, const std::string& pagename) {
   std::string resolved = getproperfn(Side::Source, pagename);
-  resetpage(resolved, isremote(resolved));
+  resetpage(page, resolved, isremote(resolved));
   std::optional<std::string> text = readsource(pagename, resolved);
   if (!text) return false;
   Delimiters d = currentdelimiters();
-  SourceIncluder includer;
-  return stream_toks(*text, d.open, d.close, includer);
+  SourceIncluder includer(page);
+  return stream_toks(page, *text, d.open, d.close, includer);
 }
 
 /// The unlisted pass never replaces a page this run wrote: the clash is
 /// reported with both sources.
-bool clashes(const std::string& file, std::string_view pagename) {
-  FactStore& f = facts();
-  auto earlier = f.writtenpage.find(uppercase(file));
-  if (!f.buildingunlisted || earlier == f.writtenpage.end()) return false;
+bool clashes(const BuildRun& run, const std::string& file, std::string_view pagename) {
+  auto earlier = run.writtenpage.find(uppercase(file));
+  if (!run.buildingunlisted || earlier == run.writtenpage.end()) return false;
   qwrite(formattext("Not saved: % from % would replace the page built from % in this run\n",
                     {file, pagename, earlier->second}));
   return true;
 }
 
 /// Reads, expands and saves one page; false when reading or expanding failed.
-bool buildpage(const std::string& pagename) {
+bool buildpage(BuildRun& run, const std::string& pagename) {
   std::string outname, file;
   if (!guarded(pagename, [&] {
-        if (!expandpage(pagename)) return false;
+        if (!expandpage(run.page, pagename)) return false;
         outname = getproperfnorurl(pagename);
         file = savedname(outname);
         return true;
       }))
     return false;
-  if (clashes(file, pagename)) return true;
-  saveas(outname, facts().page.accumulator);
-  facts().writtenpage.emplace(uppercase(file), pagename);
+  if (clashes(run, file, pagename)) return true;
+  saveas(outname, run.page.accumulator);
+  run.writtenpage.emplace(uppercase(file), pagename);
   return true;
 }
 
 /// Inserts text unchanged when resolved is a direct file (then fills its
 /// extension placeholders), else expands it; false when the expansion fails.
-bool insert_direct_or_stream_toks(const std::string& resolved, std::string_view text,
-                                  std::string_view start, std::string_view end) {
-  SourceIncluder includer;
+bool insert_direct_or_stream_toks(PageState& page, const std::string& resolved,
+                                  std::string_view text, std::string_view start,
+                                  std::string_view end) {
+  SourceIncluder includer(page);
   std::string ext = splitext(resolved).ext;
   if (isdirectextension(ext)) {
-    addtocurrstream(text);
-    changespecialvar(ext);
+    addtocurrstream(page, text);
+    changespecialvar(page, ext);
     return true;
   }
-  return stream_toks(text, start, end, includer);
+  return stream_toks(page, text, start, end, includer);
 }
 
 /// Removes the frame that this inclusion pushed: the first from the top
 /// whose file is resolved.
-void popframe(const std::string& resolved) {
-  facts().page.currstreamfile.removefirst([&](const Frame& f) { return f.file == resolved; });
+void popframe(PageState& page, const std::string& resolved) {
+  page.currstreamfile.removefirst([&](const Frame& f) { return f.file == resolved; });
 }
 
 /// Steps of one inclusion after the circularity test; the flag, seen file and
 /// frame are in place.
-bool expandinclusion(const std::string& name, const std::string& resolved) {
+bool expandinclusion(PageState& page, const std::string& name, const std::string& resolved) {
   std::optional<std::string> text = readsource(name, resolved);
   if (!text) return false;
   Delimiters d = currentdelimiters();
-  if (!insert_direct_or_stream_toks(resolved, *text, d.open, d.close)) return false;
-  checkifinsertionswerepresent(resolved);
+  if (!insert_direct_or_stream_toks(page, resolved, *text, d.open, d.close)) return false;
+  checkifinsertionswerepresent(page, resolved);
   return true;
 }
 
@@ -184,23 +184,22 @@ std::optional<std::string> resolveinclusion(const std::string& name) {
 
 }  // namespace
 
-void resetpage(const std::string& resolved, bool fetched) {
-  PageState& page = facts().page;
+void resetpage(PageState& page, const std::string& resolved, bool fetched) {
   page = {};
   page.seenfile.pushfront(resolved);
   page.currstreamfile.pushfront(Frame{resolved, {}, fetched});
 }
 
-void processfiles2(const Slist& pages) {
-  for (const std::string& page : pages) process_main_sd(page);
+void processfiles2(BuildRun& run, const Slist& pages) {
+  for (const std::string& page : pages) process_main_sd(run, page);
 }
 
-void process_main_sd(const std::string& pagename) {
+void process_main_sd(BuildRun& run, const std::string& pagename) {
   // An interrupt (watch mode) lets the page in progress finish, no more.
   if (platform::interrupted()) return;
   IncrementalBuild* incremental = IncrementalBuild::active();
   if (!incremental) {
-    if (!buildpage(pagename)) reportfailure(formattext("Could not process: %\n", {pagename}));
+    if (!buildpage(run, pagename)) reportfailure(formattext("Could not process: %\n", {pagename}));
     return;
   }
   if (incremental->uptodate(pagename)) return;
@@ -208,7 +207,7 @@ void process_main_sd(const std::string& pagename) {
   bool ok;
   {
     platform::ScopedHost recording(log);
-    ok = buildpage(pagename);
+    ok = buildpage(run, pagename);
   }
   if (!ok) reportfailure(formattext("Could not process: %\n", {pagename}));
   incremental->built(pagename, log, ok);
@@ -234,53 +233,50 @@ void saveas(std::string_view outname, std::string_view content) {
 }
 
 bool SourceIncluder::include(const std::string& name, const BindingList& bindings) {
-  return process_rest_sd(name, bindings);
+  return process_rest_sd(page_, name, bindings);
 }
 
-bool process_rest_sd(const std::string& name, const BindingList& bindings) {
-  FactStore& f = facts();
-  if (f.page.hasnoinsertions.size() >= kMaxNesting) {
+bool process_rest_sd(PageState& page, const std::string& name, const BindingList& bindings) {
+  if (page.hasnoinsertions.size() >= kMaxNesting) {
     qwrite(formattext("Nesting too deep: % would be included more than % levels deep\n",
                       {name, static_cast<int32_t>(kMaxNesting)}));
     return false;
   }
   std::optional<std::string> resolved = resolveinclusion(name);
   if (!resolved) return false;
-  const Frame* top = f.page.currstreamfile.first();
+  const Frame* top = page.currstreamfile.first();
   bool fetched = top && top->fetched;
   if (fetched && !fetchedmayinclude(*resolved)) {
     notfound(*resolved);
     return false;
   }
-  if (!shouldnothaveseen(*resolved)) return false;
-  f.page.hasnoinsertions.push_back(true);
-  f.page.seenfile.pushfront(*resolved);
-  f.page.currstreamfile.pushfront(Frame{*resolved, bindings, fetched || isremote(*resolved)});
-  bool included = expandinclusion(name, *resolved);
+  if (!shouldnothaveseen(page, *resolved)) return false;
+  page.hasnoinsertions.push_back(true);
+  page.seenfile.pushfront(*resolved);
+  page.currstreamfile.pushfront(Frame{*resolved, bindings, fetched || isremote(*resolved)});
+  bool included = expandinclusion(page, name, *resolved);
   // The flag and the frame belong to this inclusion alone, also when it
   // failed: a frame left behind would take the including source's later
   // bindings and name the wrong source in its warnings.
-  f.page.hasnoinsertions.pop_back();
-  popframe(*resolved);
+  page.hasnoinsertions.pop_back();
+  popframe(page, *resolved);
   return included;
 }
 
-bool shouldnothaveseen(const std::string& resolved) {
-  FactStore& f = facts();
+bool shouldnothaveseen(PageState& page, const std::string& resolved) {
   if (isdirectextension(splitext(resolved).ext)) return true;
-  if (f.page.noinsertionshere.contains(resolved)) return true;
-  if (!f.page.seenfile.contains(resolved)) {
-    f.page.seenfile.pushfront(resolved);
+  if (page.noinsertionshere.contains(resolved)) return true;
+  if (!page.seenfile.contains(resolved)) {
+    page.seenfile.pushfront(resolved);
     return true;
   }
   qwrite(formattext("Circular logic: % was used earlier. Cannot include it again\n", {resolved}));
   return false;
 }
 
-void checkifinsertionswerepresent(const std::string& resolved) {
-  FactStore& f = facts();
-  if (!f.page.hasnoinsertions.empty() && f.page.hasnoinsertions.back())
-    f.page.noinsertionshere.append(resolved);
+void checkifinsertionswerepresent(PageState& page, const std::string& resolved) {
+  if (!page.hasnoinsertions.empty() && page.hasnoinsertions.back())
+    page.noinsertionshere.append(resolved);
 }
 
 }  // namespace qs

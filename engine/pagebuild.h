@@ -5,35 +5,41 @@
 #include <string>
 #include <string_view>
 
+#include "engine/buildrun.h"
 #include "engine/includer.h"
+#include "engine/pagestate.h"
 #include "foundation/records.h"
 
 namespace qs {
 
-/// Inclusions as the page build makes them: resolved, read from disk or
-/// fetched, refused when circular or nested too deep.
+/// Inclusions into page as the page build makes them: resolved, read from
+/// disk or fetched, refused when circular or nested too deep.
 class SourceIncluder final : public Includer {
  public:
+  explicit SourceIncluder(PageState& page) : page_(page) {}
   bool include(const std::string& name, const BindingList& bindings) override;
+
+ private:
+  PageState& page_;
 };
 
 /// Builds every page of the list, in order.
-void processfiles2(const Slist& pages);
+void processfiles2(BuildRun& run, const Slist& pages);
 /// Builds one page (or clone); never fails towards the caller.
-void process_main_sd(const std::string& pagename);
+void process_main_sd(BuildRun& run, const std::string& pagename);
 /// Empties the state of the previous page and puts resolved in place as
 /// the new page's only seen file and frame (fetched: it came from an address).
-void resetpage(const std::string& resolved, bool fetched);
+void resetpage(PageState& page, const std::string& resolved, bool fetched);
 /// The file a page is saved as: outname with the output extension.
 std::string savedname(std::string_view outname);
 /// Writes content to outname with the output extension (backup kept).
 void saveas(std::string_view outname, std::string_view content);
 /// One inclusion; false when it was refused or could not be read/expanded.
-bool process_rest_sd(const std::string& name, const BindingList& bindings);
+bool process_rest_sd(PageState& page, const std::string& name, const BindingList& bindings);
 /// The circularity rule; false (after its message) when refused.
-bool shouldnothaveseen(const std::string& resolved);
+bool shouldnothaveseen(PageState& page, const std::string& resolved);
 /// Records resolved as insertion-free when the inclusion that is ending ran
 /// no file-including instruction.
-void checkifinsertionswerepresent(const std::string& resolved);
+void checkifinsertionswerepresent(PageState& page, const std::string& resolved);
 
 }  // namespace qs

@@ -84,11 +84,11 @@ TEST_F(PageBuildTest, InsertionFreeSourcesAreRecordedPerInclusion) {
   source("c.sd", "c");
   source("page.sd", "[[i(\"b.sd\")]]");
   build({"page.sd"});
-  EXPECT_TRUE(facts().page.noinsertionshere.contains(src("c.sd")));
-  EXPECT_FALSE(facts().page.noinsertionshere.contains(src("b.sd")));
-  EXPECT_FALSE(facts().page.noinsertionshere.contains(src("page.sd")));
-  EXPECT_TRUE(facts().page.hasnoinsertions.empty());
-  EXPECT_TRUE(facts().page.seenfile.contains(src("b.sd")));
+  EXPECT_TRUE(page().noinsertionshere.contains(src("c.sd")));
+  EXPECT_FALSE(page().noinsertionshere.contains(src("b.sd")));
+  EXPECT_FALSE(page().noinsertionshere.contains(src("page.sd")));
+  EXPECT_TRUE(page().hasnoinsertions.empty());
+  EXPECT_TRUE(page().seenfile.contains(src("b.sd")));
 }
 
 TEST_F(PageBuildTest, DirectFilesMayBeIncludedAgainAndAgain) {
@@ -104,7 +104,7 @@ TEST_F(PageBuildTest, FailedInclusionLeavesItsTextAndNoFrame) {
   source("page.sd", "[[i(\"broken.sd\")]][[p(\"t\",\"T\")]]|[[v(\"t\")]]");
   EXPECT_EQ(build({"page.sd"}), unknownin("page.sd") + saved("page.html"));
   EXPECT_EQ(read("build/page.html"), "beforei(\"broken.sd\")|T");
-  EXPECT_EQ(facts().page.currstreamfile.size(), 1u);
+  EXPECT_EQ(page().currstreamfile.size(), 1u);
 }
 
 TEST_F(PageBuildTest, UnreadableOrUnterminatedPageIsNotWritten) {
@@ -187,7 +187,7 @@ TEST_F(PageBuildTest, ReadOnlyOutputEndsTheRunWithoutASavedMessage) {
   int code = 0;
   std::string context;
   try {
-    processfiles2({"ro.sd", "never.sd"});
+    processfiles2(run(), {"ro.sd", "never.sd"});
   } catch (const RuntimeError& e) {
     code = e.code();
     context = e.context();

@@ -29,6 +29,8 @@ struct Expanded {
 /// build does, and records each name it was asked for.
 class MemoryIncluder final : public Includer {
  public:
+  explicit MemoryIncluder(PageState& page) : page_(page) {}
+
   std::map<std::string, std::string> sources;
   Slist asked;
 
@@ -36,12 +38,15 @@ class MemoryIncluder final : public Includer {
     asked.push_back(name);
     auto it = sources.find(name);
     if (it == sources.end()) return false;
-    Many<Frame>& frames = facts().page.currstreamfile;
+    Many<Frame>& frames = page_.currstreamfile;
     frames.pushfront(Frame{name, bindings});
-    bool ok = stream_toks(it->second, "[[", "]]", *this);
+    bool ok = stream_toks(page_, it->second, "[[", "]]", *this);
     frames.removefirst();
     return ok;
   }
+
+ private:
+  PageState& page_;
 };
 
 class EngineTest : public ::testing::Test {
@@ -73,19 +78,23 @@ class EngineTest : public ::testing::Test {
   std::string read(std::string_view rel) const { return folder_.read(rel); }
   bool exists(std::string_view rel) const { return folder_.exists(rel); }
 
+  /// The build run of this test, and the page it builds.
+  BuildRun& run() { return run_; }
+  PageState& page() { return run_.page; }
+
   /// Expands text as the text of a page named page.sd (its frame and seen
   /// record in place), without saving anything.
   Expanded expand(std::string_view text, bool* ok = nullptr) {
-    SourceIncluder includer;
+    SourceIncluder includer(page());
     return expand(text, includer, ok);
   }
   /// The same with inclusions made by includer.
   Expanded expand(std::string_view text, Includer& includer, bool* ok = nullptr) {
-    resetpage(src("page.sd"), false);
+    resetpage(page(), src("page.sd"), false);
     ::testing::internal::CaptureStdout();
-    bool r = stream_toks(text, "[[", "]]", includer);
+    bool r = stream_toks(page(), text, "[[", "]]", includer);
     std::fflush(stdout);
-    Expanded e{facts().page.accumulator, ::testing::internal::GetCapturedStdout()};
+    Expanded e{page().accumulator, ::testing::internal::GetCapturedStdout()};
     if (ok) *ok = r;
     return e;
   }
@@ -93,13 +102,14 @@ class EngineTest : public ::testing::Test {
   /// Builds the listed pages and gives what they printed.
   std::string build(const Slist& pages) {
     ::testing::internal::CaptureStdout();
-    processfiles2(pages);
+    processfiles2(run_, pages);
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
   }
 
  private:
   qs::testing::TempFolder folder_{"qs-engine-"};
+  BuildRun run_;
 };
 
 }  // namespace qs::enginetest

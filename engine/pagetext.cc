@@ -3,17 +3,16 @@
 #include <string>
 
 #include "foundation/error.h"
-#include "foundation/factstore.h"
 
 namespace qs {
 
-void addtocurrstream(std::string_view piece) {
-  std::string& page = facts().page.accumulator;
+void addtocurrstream(PageState& page, std::string_view piece) {
+  std::string& text = page.accumulator;
   // A few bytes of source can ask for gigabytes (wide formats, repeated
   // inclusions): a page has an upper bound, and going over it fails the page.
-  if (page.size() + piece.size() > kMaxPageText) raise(err::kPageTooLong, "scanner", 1);
+  if (text.size() + piece.size() > kMaxPageText) raise(err::kPageTooLong, "scanner", 1);
   // Appending in place keeps the cost of a page linear in its length.
-  page.append(piece);
+  text.append(piece);
 }
 
 }  // namespace qs

@@ -7,7 +7,6 @@
 #include "foundation/console.h"
 #include "foundation/error.h"
 #include "foundation/errorreport.h"
-#include "foundation/factstore.h"
 #include "foundation/formatter.h"
 #include "foundation/termreader.h"
 
@@ -26,15 +25,15 @@ std::string withoutlinefeeds(std::string_view inner) {
 
 /// Runs the instructions in order; false at the first that fails (the rest
 /// are skipped).
-bool actontokens2(const InstructionList& list, Includer& includer) {
+bool actontokens2(PageState& page, const InstructionList& list, Includer& includer) {
   for (const Instruction& ins : list)
-    if (!actontokens3(ins, includer)) return false;
+    if (!actontokens3(page, ins, includer)) return false;
   return true;
 }
 
 /// Reads wrapped as an instruction list; a reading error is a plain failure
 /// here (the text is then shown as unknown, not reported as an error).
-bool readandrun(std::string_view wrapped, Includer& includer) {
+bool readandrun(PageState& page, std::string_view wrapped, Includer& includer) {
   InstructionList list;
   try {
     list = readvalue<InstructionList>(wrapped);
@@ -42,35 +41,35 @@ bool readandrun(std::string_view wrapped, Includer& includer) {
     if (!isreadingerror(e)) throw;
     return false;
   }
-  return actontokens2(list, includer);
+  return actontokens2(page, list, includer);
 }
 
 }  // namespace
 
-void actontokens(std::string_view wrapped, Includer& includer) {
-  if (readandrun(wrapped, includer)) return;
+void actontokens(PageState& page, std::string_view wrapped, Includer& includer) {
+  if (readandrun(page, wrapped, includer)) return;
   std::string_view inner = wrapped;
   if (!inner.empty() && inner.front() == '[') inner.remove_prefix(1);
   if (!inner.empty() && inner.back() == ']') inner.remove_suffix(1);
-  addtocurrstream(inner);
-  qwrite(
-      formattext("Warning: Unknown meta-instruction found in\n%\n\n", {getcurrfn().value_or("")}));
+  addtocurrstream(page, inner);
+  qwrite(formattext("Warning: Unknown meta-instruction found in\n%\n\n",
+                    {topfile(page.currstreamfile).value_or("")}));
 }
 
-bool stream_toks(std::string_view text, std::string_view start, std::string_view end,
-                 Includer& includer) {
+bool stream_toks(PageState& page, std::string_view text, std::string_view start,
+                 std::string_view end, Includer& includer) {
   // Empty delimiters cannot mark anything: such a text has no instructions.
   if (start.empty() || end.empty()) {
-    addtocurrstream(text);
+    addtocurrstream(page, text);
     return true;
   }
   for (;;) {
     size_t open = text.find(start);
     if (open == std::string_view::npos) {
-      addtocurrstream(text);
+      addtocurrstream(page, text);
       return true;
     }
-    addtocurrstream(text.substr(0, open));
+    addtocurrstream(page, text.substr(0, open));
     std::string_view rest = text.substr(open + start.size());
     size_t close = rest.find(end);
     if (close == std::string_view::npos) return false;
@@ -79,7 +78,7 @@ bool stream_toks(std::string_view text, std::string_view start, std::string_view
     std::string wrapped(1, '[');
     wrapped += withoutlinefeeds(rest.substr(0, close));
     wrapped.push_back(']');
-    actontokens(wrapped, includer);
+    actontokens(page, wrapped, includer);
     text = rest.substr(close + end.size());
   }
 }

@@ -5,17 +5,18 @@
 #include <string_view>
 
 #include "engine/includer.h"
+#include "engine/pagestate.h"
 #include "foundation/records.h"
 
 namespace qs {
 
-/// Expands text into the accumulator, inclusions through includer; false
+/// Expands text into the page's accumulator, inclusions through includer; false
 /// when a start delimiter has no end delimiter after it.
-bool stream_toks(std::string_view text, std::string_view start, std::string_view end,
-                 Includer& includer);
+bool stream_toks(PageState& page, std::string_view text, std::string_view start,
+                 std::string_view end, Includer& includer);
 /// Reads and runs one wrapped instruction text ("[" + inner + "]"). An
 /// unreadable text, or one with a failing instruction, is added as plain text
 /// with the unknown-instruction warning.
-void actontokens(std::string_view wrapped, Includer& includer);
+void actontokens(PageState& page, std::string_view wrapped, Includer& includer);
 
 }  // namespace qs

@@ -64,17 +64,17 @@ TEST_F(ScannerTest, StartWithoutEndFailsKeepingTheTextBefore) {
 }
 
 TEST_F(ScannerTest, EqualDelimitersAlternate) {
-  facts().page.currstreamfile.pushfront(Frame{"p.sd", {}});
-  SourceIncluder includer;
-  EXPECT_TRUE(stream_toks("a@@p(\"k\",\"K\")@@b@@v(\"k\")@@c", "@@", "@@", includer));
-  EXPECT_EQ(facts().page.accumulator, "abKc");
+  page().currstreamfile.pushfront(Frame{"p.sd", {}});
+  SourceIncluder includer(page());
+  EXPECT_TRUE(stream_toks(page(), "a@@p(\"k\",\"K\")@@b@@v(\"k\")@@c", "@@", "@@", includer));
+  EXPECT_EQ(page().accumulator, "abKc");
 }
 
 TEST_F(ScannerTest, EmptyDelimitersMeanNoInstructions) {
-  SourceIncluder includer;
-  EXPECT_TRUE(stream_toks("a[[v(\"x\")]]b", "", "]]", includer));
-  EXPECT_TRUE(stream_toks("|c", "[[", "", includer));
-  EXPECT_EQ(facts().page.accumulator, "a[[v(\"x\")]]b|c");
+  SourceIncluder includer(page());
+  EXPECT_TRUE(stream_toks(page(), "a[[v(\"x\")]]b", "", "]]", includer));
+  EXPECT_TRUE(stream_toks(page(), "|c", "[[", "", includer));
+  EXPECT_EQ(page().accumulator, "a[[v(\"x\")]]b|c");
 }
 
 TEST_F(ScannerTest, QuietModeSilencesTheWarning) {

@@ -1,15 +1,32 @@
 #include "foundation/errorreport.h"
 
 #include "foundation/console.h"
-#include "foundation/factstore.h"
 #include "foundation/formatter.h"
 
 namespace qs {
 
-std::optional<std::string> getcurrfn() {
-  const Frame* top = facts().page.currstreamfile.first();
+namespace {
+/// The stream stack that the reports name; none outside a build run.
+const Many<Frame>* reportedframes = nullptr;
+}  // namespace
+
+std::optional<std::string> topfile(const Many<Frame>& frames) {
+  const Frame* top = frames.first();
   if (!top) return std::nullopt;
   return top->file;
+}
+
+ReportedSource::ReportedSource(const Many<Frame>& frames) : previous_(reportedframes) {
+  reportedframes = &frames;
+}
+
+ReportedSource::~ReportedSource() {
+  reportedframes = previous_;
+}
+
+std::optional<std::string> getcurrfn() {
+  if (!reportedframes) return std::nullopt;
+  return topfile(*reportedframes);
 }
 
 void error(const RuntimeError& e) {

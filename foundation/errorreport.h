@@ -5,10 +5,29 @@
 #include <string>
 
 #include "foundation/error.h"
+#include "foundation/factstore.h"
+#include "foundation/frame.h"
 
 namespace qs {
 
-/// The resolved name of the top frame of the stream stack, if any.
+/// The resolved name of the top frame of frames, if any.
+std::optional<std::string> topfile(const Many<Frame>& frames);
+
+/// Puts a stream stack in place as the one whose top frame the reports
+/// name, for as long as this object lives (the build run that owns the
+/// stack); the one in place before comes back afterwards.
+class ReportedSource {
+ public:
+  explicit ReportedSource(const Many<Frame>& frames);
+  ~ReportedSource();
+  ReportedSource(const ReportedSource&) = delete;
+  ReportedSource& operator=(const ReportedSource&) = delete;
+
+ private:
+  const Many<Frame>* previous_;
+};
+
+/// The resolved name of the top frame of the stream stack in place, if any.
 std::optional<std::string> getcurrfn();
 
 /// Reports a caught run-time error (straight to standard output, also in

@@ -223,29 +223,10 @@ struct ProjectFacts {
   void append(const ProjectRecord& r);
 };
 
-/// The page being built: emptied with `= {}` before each page, so nothing
-/// of the previous page can survive into the next.
-struct PageState {
-  /// The text of the page built so far.
-  std::string accumulator;
-  /// The stream stack, top (innermost source) first.
-  Many<Frame> currstreamfile;
-  /// Sources used for the current page, newest first.
-  IndexedTexts seenfile;
-  /// Sources that turned out to contain no instructions.
-  IndexedTexts noinsertionshere;
-  /// One flag per inclusion in progress, innermost last.
-  std::vector<bool> hasnoinsertions;
-  /// Per direct-file extension: the accumulator offset before which no
-  /// "!" + extension + "!" placeholder begins.
-  std::unordered_map<std::string, size_t> placeholderscan;
-};
-
 /// The whole store of one run.
 struct FactStore {
   Settings settings;
   ProjectFacts project;
-  PageState page;
 
   /// Pending folders of the folder walk, the next to make first.
   Many<std::string> tomake;
@@ -264,11 +245,6 @@ struct FactStore {
   /// Failures reported in this run (pages not processed, error reports,
   /// the build's failure message): any makes the run's exit status 1.
   ExactlyOne<int32_t> failures{0};
-  /// Pages written in this run: the upper-cased output path and the page
-  /// name it was built from, so the unlisted pass never replaces one.
-  std::unordered_map<std::string, std::string> writtenpage;
-  /// True while the unlisted-file pass builds its pages.
-  bool buildingunlisted = false;
 };
 
 /// The store of this run.

@@ -27,7 +27,6 @@ TEST_F(FactStoreTest, StartsWithTheInitialRecords) {
   EXPECT_EQ(f.currproj.get(), "");
   EXPECT_EQ(f.isclonedfrom.get().clone, "");
   EXPECT_EQ(f.isclonedfrom.get().page, "");
-  EXPECT_EQ(f.page.accumulator, "");
   EXPECT_EQ(f.ct.get(), "");
   EXPECT_EQ(f.ctag.get(), 0);
   EXPECT_FALSE(f.project.root.exists());
@@ -110,7 +109,7 @@ TEST_F(FactStoreTest, RemovalDuringAScan) {
 }
 
 TEST_F(FactStoreTest, IndexedTextsMembership) {
-  IndexedTexts& seen = facts().page.seenfile;
+  IndexedTexts seen;
   seen.pushfront("C:\\a.sd");
   seen.pushfront("C:\\b.sd");
   seen.append("C:\\a.sd");
