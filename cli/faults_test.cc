@@ -8,9 +8,11 @@
 // right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -247,14 +249,42 @@ class FaultWalk : public ::testing::Test {
     return host_.failures() > 0 && host_.failedpath().starts_with(base);
   }
 
+  /// Lines the child-program doubles have logged: one for each child that
+  /// ran.
+  size_t childlog() const {
+    size_t lines = 0;
+    for (const char* log : {"curl/curl.exe.log", "pandoc/pandoc.exe.log"}) {
+      std::string text = fs::exists(root_ / log) ? readbytes(root_ / log) : "";
+      lines += std::count(text.begin(), text.end(), '\n');
+    }
+    return lines;
+  }
+
+  /// Sets the host up with arm, then runs args. Under Wine a loaded
+  /// machine now and then fails to start a child process: the fragment it
+  /// was to give is unavailable for a reason the run had no part in, so a
+  /// run in which a child that the host was asked to start never ran is
+  /// made again (as arm sets it up), at most twice.
+  template <class Arm>
+  Outcome runwhole(const std::vector<std::string>& args, Arm arm) {
+    for (int attempt = 0;; ++attempt) {
+      arm();
+      size_t logged = childlog();
+      Outcome o = run(args);
+      if (childlog() - logged == host_.childrenpassed() || attempt == 2) return o;
+      std::cerr << "a child program did not run; the run is made again\n" << o.out;
+    }
+  }
+
   /// Walks N over every host call of the run of args on the site
   /// before, for each fault; after each faulty run, a run without faults
   /// must leave the site as a run without faults makes it.
   void walk(const Snapshot& before, const std::vector<std::string>& args, bool pagesonly) {
     platform::ScopedHost scope(host_);
-    restore(before);
-    host_.countonly();
-    Outcome reference = run(args);
+    Outcome reference = runwhole(args, [&] {
+      restore(before);
+      host_.countonly();
+    });
     ASSERT_EQ(reference.status, 0) << reference.out;
     uint64_t calls = host_.calls();
     Snapshot good = snapshot();
@@ -262,18 +292,21 @@ class FaultWalk : public ::testing::Test {
     for (const Fault& f : kFaults) {
       for (uint64_t n = 1; n <= calls; ++n) {
         std::string what = std::string(f.name) + " at call " + std::to_string(n);
-        restore(before);
-        host_.failat(n, platform::kFaultAny, f.winerror);
-        Outcome faulty = run(args);
+        Outcome faulty = runwhole(args, [&] {
+          restore(before);
+          host_.failat(n, platform::kFaultAny, f.winerror);
+        });
         ASSERT_EQ(host_.failures(), 1u) << what;
         checkfaulty(before, good, faulty, pagesonly, what);
-        host_.countonly();
-        Outcome again = run(args);
+        Outcome again = runwhole(args, [&] { host_.countonly(); });
         EXPECT_EQ(again.status, 0) << what << "\n" << again.out;
         Snapshot after = snapshot();
         for (const auto& [rel, bytes] : good) {
           if ((ispage(rel) || !pagesonly) && !rel.starts_with("cache/")) {
-            EXPECT_EQ(lookup(after, rel), bytes) << what << ": after a run without faults, " << rel;
+            EXPECT_EQ(lookup(after, rel), bytes)
+                << what << ": after a run without faults, " << rel << "\n"
+                << faulty.out << "--- then, without faults:\n"
+                << again.out;
           }
         }
         if (::testing::Test::HasFailure()) return;  // one case at a time is enough to read

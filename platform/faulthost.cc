@@ -19,7 +19,7 @@ void FaultHost::failat(uint64_t nth, unsigned mask, int winerror, bool once) {
   nth_ = nth;
   error_ = winerror;
   once_ = once;
-  calls_ = failures_ = 0;
+  calls_ = failures_ = childrenpassed_ = 0;
   failedpath_.clear();
   failedkind_ = 0;
 }
@@ -156,6 +156,7 @@ void FaultHost::unlockfile(LockId lock) {
 
 int FaultHost::runchild(std::string_view commandline, bool direct) {
   if (fails(kFaultChild, commandline)) return 0;
+  ++childrenpassed_;
   return inner_.runchild(commandline, direct);
 }
 

@@ -60,6 +60,9 @@ class FaultHost final : public Host {
   uint64_t calls() const { return calls_; }
   /// Calls failed so far.
   uint64_t failures() const { return failures_; }
+  /// Children passed on to the inner host to start since failat or
+  /// countonly.
+  uint64_t childrenpassed() const { return childrenpassed_; }
   /// The path (the first path of a rename or copy, the command line of a
   /// child) of the first failed call; empty while none failed.
   const std::string& failedpath() const { return failedpath_; }
@@ -108,6 +111,7 @@ class FaultHost final : public Host {
   int error_ = 0;
   uint64_t calls_ = 0;
   uint64_t failures_ = 0;
+  uint64_t childrenpassed_ = 0;
   std::string failedpath_;
   unsigned failedkind_ = 0;
   std::optional<std::string> exepath_;
