@@ -35,9 +35,10 @@ bool dotsonly(std::string_view step) {
   return step.find_first_not_of(". ") == std::string_view::npos;
 }
 
-/// The path as absolute, upper-cased steps, drive first; nothing when it
-/// cannot be made absolute here.
-std::optional<std::vector<std::string>> absolutesteps(std::string_view path) {
+/// The path as absolute, upper-cased steps, drive first, each step followed
+/// by one "\\"; nothing when it cannot be made absolute here. One text
+/// rather than a list of steps: a page's path is tested on every save.
+std::optional<std::string> absolutesteps(std::string_view path) {
   std::string full;
   if (path.size() >= 2 && isseparator(path[0]) && isseparator(path[1])) return std::nullopt;
   // The working folder is asked for only by a path that needs it: a page's
@@ -50,18 +51,24 @@ std::optional<std::vector<std::string>> absolutesteps(std::string_view path) {
   } else {
     full = workfolder() + "\\" + std::string(path);
   }
-  std::vector<std::string> r;
+  std::string r;
+  r.reserve(full.size() + 1);
+  // Where each step kept so far begins, for ".." to drop the last one.
+  std::vector<size_t> starts;
   for (std::string_view step : steps(full)) {
     if (step == ".") continue;
     if (step == "..") {
-      if (r.size() <= 1) return std::nullopt;
-      r.pop_back();
+      if (starts.size() <= 1) return std::nullopt;
+      r.resize(starts.back());
+      starts.pop_back();
       continue;
     }
     if (dotsonly(step)) return std::nullopt;
-    r.push_back(uppercase(step));
+    starts.push_back(r.size());
+    r += step;
+    r += '\\';
   }
-  return r;
+  return uppercase(r);
 }
 
 }  // namespace
@@ -75,12 +82,11 @@ bool isinnerfolder(std::string_view path) {
 }
 
 bool liesinside(std::string_view path, std::string_view folder) {
-  std::optional<std::vector<std::string>> p = absolutesteps(path);
-  std::optional<std::vector<std::string>> f = absolutesteps(folder);
-  if (!p || !f || p->size() < f->size()) return false;
-  for (size_t i = 0; i < f->size(); ++i)
-    if ((*p)[i] != (*f)[i]) return false;
-  return true;
+  // Each step ends in "\\", so a text that begins with the folder's text
+  // has the folder's steps as its first steps.
+  std::optional<std::string> p = absolutesteps(path);
+  std::optional<std::string> f = absolutesteps(folder);
+  return p && f && p->starts_with(*f);
 }
 
 }  // namespace qs

@@ -36,11 +36,26 @@ TEST(LiesInside, ResolvesDotsBothSeparatorsAndLetterCase) {
       {"C:qs\\build\\site\\a.html", false},
       {"\\\\server\\share\\a.html", false},
       {"C:\\qs\\build\\site\\...\\a.html", false},
+      {"C:\\qs\\build\\SITE\\x\\..", true},
+      {"C:\\qs\\build\\site\\a\\..\\..\\site\\b.html", true},
+      {"C:\\qs\\.\\build\\.\\site\\b.html", true},
+      {"C:\\..\\qs\\build\\site\\a.html", false},
+      {"C:\\qs\\build\\sit", false},
+      {"C:\\qs\\build\\site.html", false},
+      {"C:\\qs\\build\\sitea\\b.html", false},
+      {"C:\\qs\\build", false},
   };
   for (const Case& c : cases) EXPECT_EQ(liesinside(c.path, base), c.inside) << c.path;
   // Relative paths count from the working folder.
   EXPECT_TRUE(liesinside("build\\site\\a.html", workfolder() + "\\build\\site\\"));
   EXPECT_FALSE(liesinside("build\\..\\..\\a.html", workfolder() + "\\build\\"));
+  // The folder too may be given with dots, either separator and any case;
+  // one that climbs above its drive is nowhere, and so is all inside it.
+  EXPECT_TRUE(liesinside("C:\\qs\\build\\site\\a.html", "c:/QS/x/../build/./"));
+  EXPECT_FALSE(liesinside("C:\\qs\\a.html", "C:\\..\\"));
+  // Letters above 127 compare without regard to case too.
+  EXPECT_TRUE(liesinside("C:\\caf\xc9\\a.html", "C:\\caf\xe9\\"));
+  EXPECT_FALSE(liesinside("C:\\caf\xc9\\a.html", "C:\\cafe\\"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "files/disk.h"
 
+#include <array>
 #include <string>
 
 #include "files/paths.h"
@@ -23,11 +24,21 @@ using err::kPathNotFound;
 /// a drive letter. No file can have such a name, on either host, so the
 /// path names nothing.
 bool forbiddenname(std::string_view path, bool pattern) {
+  // Every path is tested on every read and save: one table look-up per
+  // byte, and a closer look only at the few bytes that may be refused.
+  enum Class : unsigned char { kPlain, kNever, kWildcard, kColon };
+  static const std::array<Class, 256> classes = [] {
+    std::array<Class, 256> t{};
+    for (int c = 0; c < ' '; ++c) t[c] = kNever;
+    for (unsigned char c : {'<', '>', '|', '"'}) t[c] = kNever;
+    t['*'] = t['?'] = kWildcard;
+    t[':'] = kColon;
+    return t;
+  }();
   for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c < ' ' || c == '<' || c == '>' || c == '|' || c == '"') return true;
-    if (!pattern && (c == '*' || c == '?')) return true;
-    if (c == ':' && i != 1) return true;
+    Class c = classes[static_cast<unsigned char>(path[i])];
+    if (c == kPlain) continue;
+    if (c == kNever || (c == kWildcard && !pattern) || (c == kColon && i != 1)) return true;
   }
   return false;
 }

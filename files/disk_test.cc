@@ -273,6 +273,33 @@ TEST(FileExists, LastStepIsAPattern) {
   EXPECT_FALSE(fileexists(t.win("site\\index.BAK.")));
 }
 
+// A byte no Windows name may hold makes the path name nothing: it exists
+// nowhere, and reading, saving, creating or copying it finds no file.
+// Wildcards are taken only in the last step of an existence test, and ":"
+// only after the drive letter.
+TEST(FileExists, NamesNoWindowsFileMayHold) {
+  TempFolder t;
+  t.write("site/a.sd", "text");
+  struct Case {
+    std::string_view relative;
+    bool exists;
+  } cases[] = {
+      {"site\\a.sd", true},     {"site\\a?sd", true},      {"site\\*.sd", true},
+      {"site\\a<b.sd", false},  {"site\\a>b.sd", false},   {"site\\a|b.sd", false},
+      {"site\\a\"b.sd", false}, {"site\\a\x01.sd", false}, {"site\\a\x1f.sd", false},
+      {"si?e\\a.sd", false},    {"si*e\\a.sd", false},     {"site:\\a.sd", false},
+      {"site\\a:sd", false},
+  };
+  for (const Case& c : cases) {
+    std::string path = t.win(c.relative);
+    EXPECT_EQ(fileexists(path), c.exists) << c.relative;
+    if (c.exists) continue;
+    EXPECT_EQ(errorof([&] { loadtext(path); }), 7002) << c.relative;
+    EXPECT_EQ(errorof([&] { savetext(path, "x"); }), 7002) << c.relative;
+    EXPECT_EQ(errorof([&] { makefolder(path); }), 7003) << c.relative;
+  }
+}
+
 TEST(SaveText, WritesCrLfAndKeepsOneBackup) {
   TempFolder t;
   std::string page = t.win("index.html");

@@ -54,8 +54,10 @@ unsigned char upper1252(unsigned char c) {
 }
 
 std::string upper1252(std::string_view s) {
+  // The table is fetched once per text, not once per byte.
+  const std::array<unsigned char, 256>& table = uppertable();
   std::string r(s);
-  for (char& c : r) c = static_cast<char>(upper1252(static_cast<unsigned char>(c)));
+  for (char& c : r) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return r;
 }
 

@@ -111,7 +111,7 @@ HostPath tohostform(std::string_view p) {
   }
   std::string r = slashes(p);
   if (r.empty()) r.push_back('.');
-  return {true, r};
+  return {true, std::move(r)};
 }
 
 // The steps of a host path; the leading "/" of an absolute path is kept in
@@ -461,7 +461,7 @@ std::string resolve(FolderCache& cache, const std::string& p) {
 std::string hostform(std::string_view p) {
   HostPath h = tohostform(p);
   if (!h.exists) fail(kPathNotFound);
-  return h.path;
+  return std::move(h.path);
 }
 
 // Internal path to resolved host path; raises 7003 for a drive or share
@@ -470,20 +470,25 @@ std::string host(FolderCache& cache, std::string_view p) {
   return resolve(cache, hostform(p));
 }
 
+// The path without its final "/"s (a lone "/" stays), copied by neither
+// lastname nor parentof.
+std::string_view trimmed(std::string_view q) {
+  while (q.size() > 1 && q.back() == '/') q.remove_suffix(1);
+  return q;
+}
+
 std::string lastname(const std::string& p) {
-  std::string q = p;
-  while (q.size() > 1 && q.back() == '/') q.pop_back();
+  std::string_view q = trimmed(p);
   size_t i = q.rfind('/');
-  return i == std::string::npos ? q : q.substr(i + 1);
+  return std::string(i == std::string_view::npos ? q : q.substr(i + 1));
 }
 
 std::string parentof(const std::string& p) {
-  std::string q = p;
-  while (q.size() > 1 && q.back() == '/') q.pop_back();
+  std::string_view q = trimmed(p);
   size_t i = q.rfind('/');
-  if (i == std::string::npos) return ".";
+  if (i == std::string_view::npos) return ".";
   if (i == 0) return "/";
-  return q.substr(0, i);
+  return std::string(q.substr(0, i));
 }
 
 // ENOENT is "file not found" when the folder of the last step exists, else
