@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,8 +124,19 @@ RunResult Site::run(std::string_view args, std::string_view input, std::string_v
                     shellquote(host(exename())) + " " + std::string(args) + " <" +
                     shellquote(host(".e2e-in")) + " >" + shellquote(host(".e2e-out")) + " 2>" +
                     shellquote(host(".e2e-err"));
-  int raw = std::system(cmd.c_str());
-  RunResult r{read(".e2e-out"), WIFEXITED(raw) ? WEXITSTATUS(raw) : 255};
+  RunResult r;
+  for (int attempt = 0;; ++attempt) {
+    int raw = std::system(cmd.c_str());
+    r = {read(".e2e-out"), WIFEXITED(raw) ? WEXITSTATUS(raw) : 255};
+    // The program reports every failure on its standard output, so a failure
+    // without a word is the launcher's: Wine on a loaded machine now and then
+    // fails to start a process. The program never ran, so it is started
+    // again, at most twice.
+    bool unlaunched = !launcher.empty() && r.out.empty() && r.status != 0 && r.status != 124;
+    if (!unlaunched || attempt == 2) break;
+    std::fprintf(stderr, "the launcher did not start the program (status %d): %s\n", r.status,
+                 read(".e2e-err").c_str());
+  }
   remove(".e2e-in");
   remove(".e2e-out");
   remove(".e2e-err");
