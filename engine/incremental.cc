@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/pagebuild.h"
+#include "files/outputname.h"
 #include "files/paths.h"
 #include "files/sources.h"
 #include "foundation/digest.h"

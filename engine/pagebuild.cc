@@ -10,6 +10,7 @@
 #include "files/confine.h"
 #include "files/disk.h"
 #include "files/folders.h"
+#include "files/outputname.h"
 #include "files/paths.h"
 #include "files/remote.h"
 #include "files/sources.h"
@@ -30,11 +31,6 @@ namespace {
 /// The delimiters setting; the compiled-in pair when none is stored.
 Delimiters currentdelimiters() {
   return defaults::orfallback(facts().settings.delimiters.first(), defaults::kDelimiters);
-}
-
-/// The output extension setting; the compiled-in one when none is stored.
-std::string outputextension() {
-  return defaults::orfallback(facts().settings.output.first(), defaults::kOutput).extension;
 }
 
 /// Inclusions nested deeper than this are refused: each level costs stack,
@@ -211,10 +207,6 @@ void process_main_sd(BuildRun& run, const std::string& pagename) {
   }
   if (!ok) reportfailure(formattext("Could not process: %\n", {pagename}));
   incremental->built(pagename, log, ok);
-}
-
-std::string savedname(std::string_view outname) {
-  return splitext(outname).base + outputextension();
 }
 
 void saveas(std::string_view outname, std::string_view content) {

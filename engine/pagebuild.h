@@ -30,8 +30,6 @@ void process_main_sd(BuildRun& run, const std::string& pagename);
 /// Empties the state of the previous page and puts resolved in place as
 /// the new page's only seen file and frame (fetched: it came from an address).
 void resetpage(PageState& page, const std::string& resolved, bool fetched);
-/// The file a page is saved as: outname with the output extension.
-std::string savedname(std::string_view outname);
 /// Writes content to outname with the output extension (backup kept).
 void saveas(std::string_view outname, std::string_view content);
 /// One inclusion; false when it was refused or could not be read/expanded.

@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "files/outputname.h"
 #include "files/paths.h"
-#include "foundation/defaults.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
 #include "foundation/text.h"
@@ -18,10 +18,6 @@ constexpr std::string_view kEntryFormat = "{\"link\":\"%s\",\"tags\":\"%s\"},\n"
 
 std::string entry(std::string_view link, std::string_view tags) {
   return formattext(kEntryFormat, {link, tags});
-}
-
-std::string_view outputextension() {
-  return defaults::orfallback(facts().settings.output.first(), defaults::kOutput).extension;
 }
 
 // Index i of the record list, or nullptr when the list is shorter.
