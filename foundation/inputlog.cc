@@ -1,7 +1,5 @@
 #include "foundation/inputlog.h"
 
-#include <cstdlib>
-
 #include "foundation/digest.h"
 #include "foundation/error.h"
 #include "platform/platform.h"
@@ -59,7 +57,7 @@ std::string inputvalue(char kind, std::string_view path) {
   return "!";
 }
 
-InputLog::InputLog() : inner_(platform::currenthost()), previous_(activelog()) {
+InputLog::InputLog() : ForwardingHost(platform::currenthost()), previous_(activelog()) {
   activelog() = this;
 }
 
@@ -101,30 +99,9 @@ void InputLog::note(char kind, std::string_view path, std::string value) {
   inputs_.push_back(Input{kind, std::string(path), std::move(value)});
 }
 
-void InputLog::init(int argc, char** argv) {
-  inner_.init(argc, argv);
-}
-std::string InputLog::commandline() {
-  return inner_.commandline();
-}
-void InputLog::writeout(std::string_view bytes) {
-  inner_.writeout(bytes);
-}
-void InputLog::flushout() {
-  inner_.flushout();
-}
 int InputLog::readchar() {
   unrecordable();
   return inner_.readchar();
-}
-std::string InputLog::exepath() {
-  return inner_.exepath();
-}
-std::string InputLog::workfolder() {
-  return inner_.workfolder();
-}
-std::string InputLog::drivefolder(char drive) {
-  return inner_.drivefolder(drive);
 }
 int InputLog::processid() {
   unrecordable();
@@ -199,19 +176,8 @@ void InputLog::writefile(std::string_view path, std::string_view bytes) {
   unrecordable();
   inner_.writefile(path, bytes);
 }
-std::optional<platform::LockId> InputLog::lockfile(std::string_view path, int waitms) {
-  return inner_.lockfile(path, waitms);
-}
-void InputLog::unlockfile(platform::LockId lock) {
-  inner_.unlockfile(lock);
-}
 int InputLog::runchild(std::string_view commandline, bool direct) {
   unrecordable();
   return inner_.runchild(commandline, direct);
 }
-void InputLog::exitprocess(int code) {
-  inner_.exitprocess(code);
-  std::abort();  // not reached: the compiler cannot see through the call
-}
-
 }  // namespace qs

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "foundation/error.h"
-#include "platform/host.h"
+#include "platform/forwardinghost.h"
 
 namespace qs {
 
@@ -39,7 +39,7 @@ std::string contentvalue(std::string_view bytes);
 /// The value recorded for a look-up.
 std::string entryvalue(const std::optional<platform::Entry>& e);
 
-class InputLog final : public platform::Host {
+class InputLog final : public platform::ForwardingHost {
  public:
   /// Wraps the host in place now; becomes the active log until destroyed.
   InputLog();
@@ -71,14 +71,7 @@ class InputLog final : public platform::Host {
     InputLog* log_;
   };
 
-  void init(int argc, char** argv) override;
-  std::string commandline() override;
-  void writeout(std::string_view bytes) override;
-  void flushout() override;
   int readchar() override;
-  std::string exepath() override;
-  std::string workfolder() override;
-  std::string drivefolder(char drive) override;
   int processid() override;
   std::optional<std::string> getenv(std::string_view name) override;
   platform::LocalTime now() override;
@@ -90,10 +83,7 @@ class InputLog final : public platform::Host {
   void copyfile(std::string_view from, std::string_view to) override;
   std::string readfile(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
-  std::optional<platform::LockId> lockfile(std::string_view path, int waitms) override;
-  void unlockfile(platform::LockId lock) override;
   int runchild(std::string_view commandline, bool direct) override;
-  [[noreturn]] void exitprocess(int code) override;
 
  private:
   bool recording() const { return paused_ == 0; }
@@ -103,7 +93,6 @@ class InputLog final : public platform::Host {
     if (recording()) volatile_ = true;
   }
 
-  platform::Host& inner_;
   InputLog* previous_;
   int paused_ = 0;
   bool volatile_ = false;

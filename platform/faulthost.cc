@@ -1,7 +1,5 @@
 #include "platform/faulthost.h"
 
-#include <cstdlib>
-
 #include "foundation/error.h"
 
 namespace qs::platform {
@@ -12,7 +10,7 @@ constexpr const char* kUnit = "platform";
 
 }  // namespace
 
-FaultHost::FaultHost(Host& inner) : inner_(inner) {}
+FaultHost::FaultHost(Host& inner) : ForwardingHost(inner) {}
 
 void FaultHost::failat(uint64_t nth, unsigned mask, int winerror, bool once) {
   mask_ = mask;
@@ -57,40 +55,8 @@ std::string FaultHost::commandline() {
   return commandline_ ? *commandline_ : inner_.commandline();
 }
 
-void FaultHost::writeout(std::string_view bytes) {
-  inner_.writeout(bytes);
-}
-
-void FaultHost::flushout() {
-  inner_.flushout();
-}
-
-int FaultHost::readchar() {
-  return inner_.readchar();
-}
-
 std::string FaultHost::exepath() {
   return exepath_ ? *exepath_ : inner_.exepath();
-}
-
-std::string FaultHost::workfolder() {
-  return inner_.workfolder();
-}
-
-std::string FaultHost::drivefolder(char drive) {
-  return inner_.drivefolder(drive);
-}
-
-int FaultHost::processid() {
-  return inner_.processid();
-}
-
-std::optional<std::string> FaultHost::getenv(std::string_view name) {
-  return inner_.getenv(name);
-}
-
-LocalTime FaultHost::now() {
-  return inner_.now();
 }
 
 std::vector<Entry> FaultHost::listfolder(std::string_view folder) {
@@ -150,19 +116,10 @@ std::optional<LockId> FaultHost::lockfile(std::string_view path, int waitms) {
   return inner_.lockfile(path, waitms);
 }
 
-void FaultHost::unlockfile(LockId lock) {
-  inner_.unlockfile(lock);
-}
-
 int FaultHost::runchild(std::string_view commandline, bool direct) {
   if (fails(kFaultChild, commandline)) return 0;
   ++childrenpassed_;
   return inner_.runchild(commandline, direct);
-}
-
-void FaultHost::exitprocess(int code) {
-  inner_.exitprocess(code);
-  std::abort();  // not reached: the compiler cannot see through the call
 }
 
 }  // namespace qs::platform

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/forwardinghost.h"
 
 namespace qs::platform {
 
@@ -45,7 +45,7 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kSharingViolation = 32;
 
-class FaultHost final : public Host {
+class FaultHost final : public ForwardingHost {
  public:
   explicit FaultHost(Host& inner = systemhost());
 
@@ -77,15 +77,7 @@ class FaultHost final : public Host {
 
   void init(int argc, char** argv) override;
   std::string commandline() override;
-  void writeout(std::string_view bytes) override;
-  void flushout() override;
-  int readchar() override;
   std::string exepath() override;
-  std::string workfolder() override;
-  std::string drivefolder(char drive) override;
-  int processid() override;
-  std::optional<std::string> getenv(std::string_view name) override;
-  LocalTime now() override;
   std::vector<Entry> listfolder(std::string_view folder) override;
   std::optional<Entry> stat(std::string_view path) override;
   void makefolder(std::string_view path) override;
@@ -95,16 +87,13 @@ class FaultHost final : public Host {
   std::string readfile(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
   std::optional<LockId> lockfile(std::string_view path, int waitms) override;
-  void unlockfile(LockId lock) override;
   int runchild(std::string_view commandline, bool direct) override;
-  [[noreturn]] void exitprocess(int code) override;
 
  private:
   /// Counts a call of kind; true when it is to fail (and records it).
   bool fails(unsigned kind, std::string_view path);
   [[noreturn]] void raisefault() const;
 
-  Host& inner_;
   unsigned mask_ = 0;
   uint64_t nth_ = 0;  // 0: fail nothing
   bool once_ = true;

@@ -28,6 +28,7 @@
 #include "foundation/error.h"
 #include "platform/codepage.h"
 #include "platform/host.h"
+#include "platform/stdstreams.h"
 
 extern char** environ;
 
@@ -704,18 +705,9 @@ std::string commandline(const PosixState& s) {
   return r;
 }
 
-void writeout(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-}
-
-void flushout() {
-  std::fflush(stdout);
-}
-
-int readchar() {
-  int c = std::fgetc(stdin);
-  return c == EOF ? -1 : c;
-}
+using stdstreams::flushout;
+using stdstreams::readchar;
+using stdstreams::writeout;
 
 std::string exepath(const PosixState& s) {
   std::string buf(4096, '\0');

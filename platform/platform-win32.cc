@@ -13,6 +13,7 @@
 #include "foundation/error.h"
 #include "platform/codepage.h"
 #include "platform/host.h"
+#include "platform/stdstreams.h"
 
 namespace qs::platform {
 
@@ -187,17 +188,11 @@ std::string commandline() {
 
 void writeout(std::string_view bytes) {
   binaryout();
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  stdstreams::writeout(bytes);
 }
 
-void flushout() {
-  std::fflush(stdout);
-}
-
-int readchar() {
-  int c = std::fgetc(stdin);
-  return c == EOF ? -1 : c;
-}
+using stdstreams::flushout;
+using stdstreams::readchar;
 
 std::string exepath() {
   // GetModuleFileName truncates silently; a full buffer means "try larger".
