@@ -55,7 +55,10 @@ bool fetchorpullinproj(std::string_view name) {
 
 bool fetchhttpsproj(std::string_view url) {
   std::optional<std::string> text;
-  if (!readzerofree(url, [&] { text = getcurlstr(url, freshtempname()); })) return false;
+  // The project comes before any folder of a build is made: the client's
+  // run needs a folder walk of its own.
+  FolderWalk folders;
+  if (!readzerofree(url, [&] { text = getcurlstr(folders, url, freshtempname()); })) return false;
   if (!text || !parseprojectstring(*text)) return false;
   removequiet();
   return true;

@@ -67,7 +67,7 @@ bool buildunlisted(BuildRun& run, const Slist& listed) {
   const std::string& fragmentsetting = f.settings.fragmentfolder.first()->folder;
   std::string sourceroot =
       verifyfile(Side::Build, fragmentsetting + f.project.root.first()->folder);
-  createfolderifmissing(sourceroot);
+  run.folders.createfolderifmissing(sourceroot);
   facts().un.clear();
   walkunknowns(listed, verifyfile(Side::Build, fragmentsetting), sourceroot);
   // The unlisted pass never replaces a page this run wrote (see buildpage).
@@ -92,8 +92,7 @@ bool lockedby(BuildLock& lock, std::string_view buildroot) {
 
 /// Every page, clone and unlisted file, then the placeholder report, as one
 /// build run.
-bool buildeverything() {
-  BuildRun run;
+bool buildeverything(BuildRun& run) {
   Slist listed = listedpages();
   processfiles2(run, listed);
   processclones(run, 0, listed);
@@ -104,9 +103,9 @@ bool buildeverything() {
 
 /// The build with the records of the last one: pages whose inputs did not
 /// change are kept, the rest built and recorded.
-bool buildincrementally(const std::string& buildroot) {
+bool buildincrementally(BuildRun& run, const std::string& buildroot) {
   IncrementalBuild records(buildroot + std::string(kRecordsFileName));
-  bool built = buildeverything();
+  bool built = buildeverything(run);
   records.save();
   qwrite(records.summary());
   return built;
@@ -126,11 +125,12 @@ bool copyverb(const std::string& buildroot) {
   if (!f.settings.fragmentfolder.exists()) return false;
   std::string sourceroot = verifyfile(
       Side::Build, f.settings.fragmentfolder.first()->folder + f.project.root.first()->folder);
-  chkmkdir(buildroot);
+  FolderWalk folders;
+  folders.chkmkdir(buildroot);
   BuildLock lock(buildroot, kLockWaitMs);
   if (!lockedby(lock, buildroot)) return true;
-  createbuildfolders(sourceroot, sourceroot, buildroot);
-  copyfil("*.*", buildroot, sourceroot, buildroot);
+  folders.createbuildfolders(sourceroot, sourceroot, buildroot);
+  copyfil(folders, "*.*", buildroot, sourceroot, buildroot);
   return true;
 }
 
@@ -159,11 +159,13 @@ void cleanverb(std::string_view pattern, const std::string& buildroot) {
 
 bool buildlocked(bool incremental) {
   std::string buildroot = projectbuildfolder();
-  chkmkdir(buildroot);
+  // The run begins with the build folder, so that its walk knows it.
+  BuildRun run;
+  run.folders.chkmkdir(buildroot);
   BuildLock lock(buildroot, kLockWaitMs);
   if (!lockedby(lock, buildroot)) return true;
-  if (!incremental) return buildeverything();
-  return buildincrementally(buildroot);
+  if (!incremental) return buildeverything(run);
+  return buildincrementally(run, buildroot);
 }
 
 void clean_or_empty_or_process(std::string_view s) {

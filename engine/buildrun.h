@@ -1,11 +1,12 @@
 #pragma once
-// One build run's pages: what the run keeps from page to page, owned by the
-// caller of the build and passed to each step.
+// One build run's pages: what the run keeps from page to page (and its
+// folder walk), owned by the caller of the build and passed to each step.
 
 #include <string>
 #include <unordered_map>
 
 #include "engine/pagestate.h"
+#include "files/folders.h"
 #include "foundation/errorreport.h"
 
 namespace qs {
@@ -25,6 +26,9 @@ class BuildRun {
   std::unordered_map<std::string, std::string> writtenpage;
   /// True while the unlisted-file pass builds its pages.
   bool buildingunlisted = false;
+  /// The folders this run made or found, and those still to be made: for
+  /// the saved pages, the placeholders and the copy of the extra files.
+  FolderWalk folders;
 
  private:
   ReportedSource reported_{page.currstreamfile};

@@ -73,9 +73,10 @@ bool guarded(std::string_view name, Step step) {
 
 /// The text of a source; a run-time error while reading is reported (naming
 /// the frame already pushed) and counts as a failure.
-std::optional<std::string> readsource(const std::string& name, const std::string& resolved) {
+std::optional<std::string> readsource(FolderWalk& folders, const std::string& name,
+                                      const std::string& resolved) {
   try {
-    return getfile_str(name, resolved);
+    return getfile_str(folders, name, resolved);
   } catch (const RuntimeError& e) {
     if (nametoolong(e)) {
       notfound(resolved);
@@ -88,14 +89,14 @@ std::optional<std::string> readsource(const std::string& name, const std::string
 
 /// Reads and expands one page into the accumulator; false when reading or
 /// expanding failed.
-bool expandpage(PageState& page, const std::string& pagename) {
+bool expandpage(BuildRun& run, const std::string& pagename) {
   std::string resolved = getproperfn(Side::Source, pagename);
-  resetpage(page, resolved, isremote(resolved));
-  std::optional<std::string> text = readsource(pagename, resolved);
+  resetpage(run.page, resolved, isremote(resolved));
+  std::optional<std::string> text = readsource(run.folders, pagename, resolved);
   if (!text) return false;
   Delimiters d = currentdelimiters();
-  SourceIncluder includer(page);
-  return stream_toks(page, *text, d.open, d.close, includer);
+  SourceIncluder includer(run);
+  return stream_toks(run.page, *text, d.open, d.close, includer);
 }
 
 /// The unlisted pass never replaces a page this run wrote: the clash is
@@ -112,24 +113,24 @@ bool clashes(const BuildRun& run, const std::string& file, std::string_view page
 bool buildpage(BuildRun& run, const std::string& pagename) {
   std::string outname, file;
   if (!guarded(pagename, [&] {
-        if (!expandpage(run.page, pagename)) return false;
+        if (!expandpage(run, pagename)) return false;
         outname = getproperfnorurl(pagename);
         file = savedname(outname);
         return true;
       }))
     return false;
   if (clashes(run, file, pagename)) return true;
-  saveas(outname, run.page.accumulator);
+  saveas(run.folders, outname, run.page.accumulator);
   run.writtenpage.emplace(uppercase(file), pagename);
   return true;
 }
 
 /// Inserts text unchanged when resolved is a direct file (then fills its
 /// extension placeholders), else expands it; false when the expansion fails.
-bool insert_direct_or_stream_toks(PageState& page, const std::string& resolved,
-                                  std::string_view text, std::string_view start,
-                                  std::string_view end) {
-  SourceIncluder includer(page);
+bool insert_direct_or_stream_toks(BuildRun& run, const std::string& resolved, std::string_view text,
+                                  std::string_view start, std::string_view end) {
+  PageState& page = run.page;
+  SourceIncluder includer(run);
   std::string ext = splitext(resolved).ext;
   if (isdirectextension(ext)) {
     addtocurrstream(page, text);
@@ -147,12 +148,12 @@ void popframe(PageState& page, const std::string& resolved) {
 
 /// Steps of one inclusion after the circularity test; the flag, seen file and
 /// frame are in place.
-bool expandinclusion(PageState& page, const std::string& name, const std::string& resolved) {
-  std::optional<std::string> text = readsource(name, resolved);
+bool expandinclusion(BuildRun& run, const std::string& name, const std::string& resolved) {
+  std::optional<std::string> text = readsource(run.folders, name, resolved);
   if (!text) return false;
   Delimiters d = currentdelimiters();
-  if (!insert_direct_or_stream_toks(page, resolved, *text, d.open, d.close)) return false;
-  checkifinsertionswerepresent(page, resolved);
+  if (!insert_direct_or_stream_toks(run, resolved, *text, d.open, d.close)) return false;
+  checkifinsertionswerepresent(run.page, resolved);
   return true;
 }
 
@@ -209,7 +210,7 @@ void process_main_sd(BuildRun& run, const std::string& pagename) {
   incremental->built(pagename, log, ok);
 }
 
-void saveas(std::string_view outname, std::string_view content) {
+void saveas(FolderWalk& folders, std::string_view outname, std::string_view content) {
   // Saving is the build's output, not an input of the page.
   InputLog::Pause pause;
   std::string file = savedname(outname);
@@ -217,7 +218,7 @@ void saveas(std::string_view outname, std::string_view content) {
     qwrite(formattext("Not saved: % lies outside the build folder of the project\n", {file}));
     return;
   }
-  if (!mkalldirs(file)) return;
+  if (!folders.mkalldirs(file)) return;
   // Said once the page is in place whole, so that the line never names a
   // page that a failure left unwritten.
   savetext(file, content);
@@ -225,10 +226,11 @@ void saveas(std::string_view outname, std::string_view content) {
 }
 
 bool SourceIncluder::include(const std::string& name, const BindingList& bindings) {
-  return process_rest_sd(page_, name, bindings);
+  return process_rest_sd(run_, name, bindings);
 }
 
-bool process_rest_sd(PageState& page, const std::string& name, const BindingList& bindings) {
+bool process_rest_sd(BuildRun& run, const std::string& name, const BindingList& bindings) {
+  PageState& page = run.page;
   if (page.hasnoinsertions.size() >= kMaxNesting) {
     qwrite(formattext("Nesting too deep: % would be included more than % levels deep\n",
                       {name, static_cast<int32_t>(kMaxNesting)}));
@@ -246,7 +248,7 @@ bool process_rest_sd(PageState& page, const std::string& name, const BindingList
   page.hasnoinsertions.push_back(true);
   page.seenfile.pushfront(*resolved);
   page.currstreamfile.pushfront(Frame{*resolved, bindings, fetched || isremote(*resolved)});
-  bool included = expandinclusion(page, name, *resolved);
+  bool included = expandinclusion(run, name, *resolved);
   // The flag and the frame belong to this inclusion alone, also when it
   // failed: a frame left behind would take the including source's later
   // bindings and name the wrong source in its warnings.

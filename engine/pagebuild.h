@@ -12,15 +12,15 @@
 
 namespace qs {
 
-/// Inclusions into page as the page build makes them: resolved, read from
-/// disk or fetched, refused when circular or nested too deep.
+/// Inclusions into the run's page as the page build makes them: resolved,
+/// read from disk or fetched, refused when circular or nested too deep.
 class SourceIncluder final : public Includer {
  public:
-  explicit SourceIncluder(PageState& page) : page_(page) {}
+  explicit SourceIncluder(BuildRun& run) : run_(run) {}
   bool include(const std::string& name, const BindingList& bindings) override;
 
  private:
-  PageState& page_;
+  BuildRun& run_;
 };
 
 /// Builds every page of the list, in order.
@@ -30,10 +30,12 @@ void process_main_sd(BuildRun& run, const std::string& pagename);
 /// Empties the state of the previous page and puts resolved in place as
 /// the new page's only seen file and frame (fetched: it came from an address).
 void resetpage(PageState& page, const std::string& resolved, bool fetched);
-/// Writes content to outname with the output extension (backup kept).
-void saveas(std::string_view outname, std::string_view content);
-/// One inclusion; false when it was refused or could not be read/expanded.
-bool process_rest_sd(PageState& page, const std::string& name, const BindingList& bindings);
+/// Writes content to outname with the output extension (backup kept); its
+/// folder is made through folders.
+void saveas(FolderWalk& folders, std::string_view outname, std::string_view content);
+/// One inclusion into the run's page; false when it was refused or could
+/// not be read/expanded.
+bool process_rest_sd(BuildRun& run, const std::string& name, const BindingList& bindings);
 /// The circularity rule; false (after its message) when refused.
 bool shouldnothaveseen(PageState& page, const std::string& resolved);
 /// Records resolved as insertion-free when the inclusion that is ending ran

@@ -152,12 +152,12 @@ TEST_F(PageBuildTest, LineEndsAreWrittenAsCarriageReturnLineFeed) {
 
 TEST_F(PageBuildTest, SaveAs) {
   ::testing::internal::CaptureStdout();
-  saveas(win("build/about"), "a");
-  saveas(win("build/deep/er/page.sd"), "b");
+  saveas(run().folders, win("build/about"), "a");
+  saveas(run().folders, win("build/deep/er/page.sd"), "b");
   // Outside the project's build folder nothing is written.
-  saveas("bare.sd", "c");
-  saveas(win("build/deep/../../escape.sd"), "d");
-  saveas(win("build/deep/..") + "/../slash.sd", "e");
+  saveas(run().folders, "bare.sd", "c");
+  saveas(run().folders, win("build/deep/../../escape.sd"), "d");
+  saveas(run().folders, win("build/deep/..") + "/../slash.sd", "e");
   std::fflush(stdout);
   auto refused = [](std::string_view file) {
     return "Not saved: " + std::string(file) + " lies outside the build folder of the project\n";

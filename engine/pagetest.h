@@ -85,7 +85,7 @@ class EngineTest : public ::testing::Test {
   /// Expands text as the text of a page named page.sd (its frame and seen
   /// record in place), without saving anything.
   Expanded expand(std::string_view text, bool* ok = nullptr) {
-    SourceIncluder includer(page());
+    SourceIncluder includer(run());
     return expand(text, includer, ok);
   }
   /// The same with inclusions made by includer.

@@ -65,13 +65,13 @@ TEST_F(ScannerTest, StartWithoutEndFailsKeepingTheTextBefore) {
 
 TEST_F(ScannerTest, EqualDelimitersAlternate) {
   page().currstreamfile.pushfront(Frame{"p.sd", {}});
-  SourceIncluder includer(page());
+  SourceIncluder includer(run());
   EXPECT_TRUE(stream_toks(page(), "a@@p(\"k\",\"K\")@@b@@v(\"k\")@@c", "@@", "@@", includer));
   EXPECT_EQ(page().accumulator, "abKc");
 }
 
 TEST_F(ScannerTest, EmptyDelimitersMeanNoInstructions) {
-  SourceIncluder includer(page());
+  SourceIncluder includer(run());
   EXPECT_TRUE(stream_toks(page(), "a[[v(\"x\")]]b", "", "]]", includer));
   EXPECT_TRUE(stream_toks(page(), "|c", "[[", "", includer));
   EXPECT_EQ(page().accumulator, "a[[v(\"x\")]]b|c");

@@ -20,39 +20,6 @@ bool ondrive(std::string_view folder) {
   return folder.size() >= 3 && folder[1] == ':' && folder[2] == '\\';
 }
 
-bool isknown(std::string_view folder) {
-  return facts().knownfolders.contains(std::string(folder));
-}
-
-// Only drive paths are kept: their walk ends at the drive root.
-void learn(std::string_view folder) {
-  if (ondrive(folder) && endswith(folder, "\\")) facts().knownfolders.insert(std::string(folder));
-}
-
-// One step of the upward walk: create the folder, or queue it and try its
-// parent. A folder known to exist ends the walk as the disk would: its
-// creation and that of every ancestor would fail, each queued on the way.
-bool walk(std::string_view folder) {
-  if (endswith(folder, ":\\")) return true;
-  if (isknown(folder)) {
-    for (std::string_view f = folder; !endswith(f, ":\\");) {
-      facts().tomake.pushfront(std::string(f));
-      f = std::string_view(folder).substr(0, splitpath(f.substr(0, f.size() - 1)).folder.size());
-    }
-    return true;
-  }
-  if (besteffort([&] { makefolder(folder); })) {
-    learn(folder);
-    restofdirs();
-    return true;
-  }
-  // Not made (exists, parent missing, no access): climb.
-  facts().tomake.pushfront(std::string(folder));
-  if (!endswith(folder, "\\")) return false;
-  folder.remove_suffix(1);
-  return walk(splitpath(folder).folder);
-}
-
 // True when folder (ending in "\") names an existing folder.
 bool folderexists(std::string_view folder) {
   if (!endswith(folder, "\\")) return false;
@@ -73,11 +40,46 @@ std::vector<std::string> chainof(std::string_view folder) {
   return chain;
 }
 
+}  // namespace
+
+bool FolderWalk::isknown(std::string_view folder) const {
+  return known_.contains(std::string(folder));
+}
+
+// Only drive paths are kept: their walk ends at the drive root.
+void FolderWalk::learn(std::string_view folder) {
+  if (ondrive(folder) && endswith(folder, "\\")) known_.insert(std::string(folder));
+}
+
+// One step of the upward walk: create the folder, or queue it and try its
+// parent. A folder known to exist ends the walk as the disk would: its
+// creation and that of every ancestor would fail, each queued on the way.
+bool FolderWalk::walk(std::string_view folder) {
+  if (endswith(folder, ":\\")) return true;
+  if (isknown(folder)) {
+    for (std::string_view f = folder; !endswith(f, ":\\");) {
+      tomake_.pushfront(std::string(f));
+      f = std::string_view(folder).substr(0, splitpath(f.substr(0, f.size() - 1)).folder.size());
+    }
+    return true;
+  }
+  if (besteffort([&] { makefolder(folder); })) {
+    learn(folder);
+    restofdirs();
+    return true;
+  }
+  // Not made (exists, parent missing, no access): climb.
+  tomake_.pushfront(std::string(folder));
+  if (!endswith(folder, "\\")) return false;
+  folder.remove_suffix(1);
+  return walk(splitpath(folder).folder);
+}
+
 // True when the pending list begins with chain. Retrying the same chain
 // twice in a row changes nothing the first retry did not (parents come
 // before their children in it), so a second copy need not be queued.
-bool pendingstartswith(const std::vector<std::string>& chain) {
-  const Many<std::string>& pending = facts().tomake;
+bool FolderWalk::pendingstartswith(const std::vector<std::string>& chain) const {
+  const Many<std::string>& pending = tomake_;
   auto it = pending.begin();
   for (const std::string& f : chain) {
     if (it == pending.end() || *it != f) return false;
@@ -86,9 +88,7 @@ bool pendingstartswith(const std::vector<std::string>& chain) {
   return true;
 }
 
-}  // namespace
-
-bool chkmkdir(std::string_view folder) {
+bool FolderWalk::chkmkdir(std::string_view folder) {
   if (ondrive(folder) && isknown(folder)) {
     std::vector<std::string> chain = chainof(folder);
     if (pendingstartswith(chain)) return true;
@@ -105,12 +105,12 @@ bool chkmkdir(std::string_view folder) {
   return folderexists(folder);
 }
 
-void forgetfolders() {
-  facts().knownfolders.clear();
+void FolderWalk::forget() {
+  known_.clear();
 }
 
-void restofdirs() {
-  Many<std::string>& pending = facts().tomake;
+void FolderWalk::restofdirs() {
+  Many<std::string>& pending = tomake_;
   while (const std::string* first = pending.first()) {
     std::string folder = *first;
     pending.removefirst();
@@ -121,15 +121,16 @@ void restofdirs() {
   }
 }
 
-bool mkalldirs(std::string_view file) {
+bool FolderWalk::mkalldirs(std::string_view file) {
   return chkmkdir(splitpath(file).folder);
 }
 
-void createfolderifmissing(std::string_view folder) {
+void FolderWalk::createfolderifmissing(std::string_view folder) {
   if (facts().settings.create.exists()) chkmkdir(folder);
 }
 
-void createbuildfolders(std::string_view source, std::string_view from, std::string_view to) {
+void FolderWalk::createbuildfolders(std::string_view source, std::string_view from,
+                                    std::string_view to) {
   for (const platform::Entry& e : listfolder(std::string(source) + "*", kMaskFolders)) {
     if (e.name == "." || e.name == "..") continue;
     std::string sub = std::string(source) + e.name + "\\";

@@ -22,10 +22,11 @@ constexpr std::string_view kPlaceholderBanner =
 
 }  // namespace
 
-std::optional<std::string> placeholder(std::string_view path, std::string_view projectfolder) {
+std::optional<std::string> placeholder(FolderWalk& folders, std::string_view path,
+                                       std::string_view projectfolder) {
   if (fileexists(path) || !facts().settings.create.exists()) return std::nullopt;
   if (!liesinside(path, projectfolder)) return std::nullopt;
-  if (!chkmkdir(splitpath(path).folder)) return std::nullopt;
+  if (!folders.chkmkdir(splitpath(path).folder)) return std::nullopt;
   facts().placeholderfile.append(std::string(path));
   try {
     savetext(path, kPlaceholderText);

@@ -6,12 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "files/folders.h"
+
 namespace qs {
 
 /// Under -r, a missing local source inside projectfolder becomes a
 /// placeholder file. Gives the text when the file was written; a failed
-/// write is reported and the caller falls back to reading.
-std::optional<std::string> placeholder(std::string_view path, std::string_view projectfolder);
+/// write is reported and the caller falls back to reading. Its folder is
+/// made through folders.
+std::optional<std::string> placeholder(FolderWalk& folders, std::string_view path,
+                                       std::string_view projectfolder);
 /// True when a placeholder file was created in this run.
 bool oneplaceholderfile();
 /// The placeholder report and the notes, straight to standard output.

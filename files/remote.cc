@@ -60,7 +60,8 @@ std::string getsearchstring(std::string_view text, std::string_view separator) {
   return std::string(pos ? text.substr(0, *pos - 1) : text);
 }
 
-std::optional<std::string> getcurlstr(std::string_view url, std::string_view target) {
+std::optional<std::string> getcurlstr(FolderWalk& folders, std::string_view url,
+                                      std::string_view target) {
   // A fetched text can change at any time without a file here saying so.
   InputLog::markvolatile();
   if (fileexists(target)) return loadtext(target);
@@ -70,7 +71,7 @@ std::optional<std::string> getcurlstr(std::string_view url, std::string_view tar
   std::optional<std::string> program = commandargument(client);
   std::optional<std::string> output = commandargument(target);
   if (!program || !output) return std::nullopt;
-  int code = runcommand(formattext("%s --silent %s -o %s", {*program, url, *output}));
+  int code = runcommand(folders, formattext("%s --silent %s -o %s", {*program, url, *output}));
   std::string text;
   try {
     text = loadtext(target);

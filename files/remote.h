@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/folders.h"
+
 namespace qs {
 
 /// True when name is an https address.
@@ -27,8 +29,10 @@ std::string getsearchstring(std::string_view text, std::string_view separator);
 /// Text of url: from target when it exists, else fetched into it by the
 /// HTTP client. A failed fetch (non-zero exit code or empty text) leaves no
 /// file behind, in the cache either, so a later request fetches again; an
-/// address holding blanks or double quotes is not fetched.
-std::optional<std::string> getcurlstr(std::string_view url, std::string_view target);
+/// address holding blanks or double quotes is not fetched. The client runs
+/// as a child of folders' run.
+std::optional<std::string> getcurlstr(FolderWalk& folders, std::string_view url,
+                                      std::string_view target);
 /// Deletes file unless its path holds "\cache\".
 void chkdeletefile(std::string_view file);
 

@@ -77,20 +77,22 @@ TEST(ChkDeleteFile, KeepsCacheFilesOnly) {
 }
 
 TEST(GetCurlStr, AnExistingTargetIsServedWithoutAClient) {
+  FolderWalk walk;
   TempFolder t;
   t.write("cache/page.sd", "cached\r\ntext");
   t.write("cache/empty.sd", "");
-  EXPECT_EQ(getcurlstr("https://h/?file=page.sd", t.win("cache/page.sd")), "cached\ntext");
-  EXPECT_EQ(getcurlstr("https://h/?file=empty.sd", t.win("cache/empty.sd")), "");
+  EXPECT_EQ(getcurlstr(walk, "https://h/?file=page.sd", t.win("cache/page.sd")), "cached\ntext");
+  EXPECT_EQ(getcurlstr(walk, "https://h/?file=empty.sd", t.win("cache/empty.sd")), "");
 }
 
 TEST(GetCurlStr, FailsQuietlyWithoutHttpsOrWithoutTheClient) {
+  FolderWalk walk;
   TempFolder t;
   if (fileexists(exefolder() + "curl\\curl.exe"))
     GTEST_SKIP() << "an HTTP client lies beside the test program";
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getcurlstr("https://h/?file=a.sd", t.win("cache/a.sd")), std::nullopt);
-  EXPECT_EQ(getcurlstr("http://h/?file=a.sd", t.win("cache/a.sd")), std::nullopt);
+  EXPECT_EQ(getcurlstr(walk, "https://h/?file=a.sd", t.win("cache/a.sd")), std::nullopt);
+  EXPECT_EQ(getcurlstr(walk, "http://h/?file=a.sd", t.win("cache/a.sd")), std::nullopt);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(t.exists("cache/a.sd"));
 }

@@ -9,14 +9,14 @@
 
 namespace qs {
 
-int runcommand(std::string_view commandline) {
+int runcommand(FolderWalk& folders, std::string_view commandline) {
   // The window is always hidden, which is all the host layer offers.
   // A program path holding a blank comes in double quotes.
   std::string_view first = programword(commandline);
   bool direct = uppercase(splitext(first).ext) == ".EXE" && fileexists(first);
   int code = platform::runchild(commandline, direct);
   // The child may have removed or made any folder.
-  forgetfolders();
+  folders.forget();
   return code;
 }
 

@@ -15,10 +15,11 @@ using testing::TempFolder;
 
 // A file that is no program cannot start, whatever the host.
 TEST(RunCommand, ProgramThatCannotStartGivesZero) {
+  FolderWalk walk;
   TempFolder t;
   t.write("noexec.exe", "not a program\n");
-  EXPECT_EQ(runcommand(t.win("noexec.exe")), 0);
-  EXPECT_EQ(runcommand(t.win("noexec.exe") + " with arguments"), 0);
+  EXPECT_EQ(runcommand(walk, t.win("noexec.exe")), 0);
+  EXPECT_EQ(runcommand(walk, t.win("noexec.exe") + " with arguments"), 0);
 }
 
 TEST(ExitProcess, StatusOfAnErrorIsNeverZero) {
@@ -53,27 +54,30 @@ void writescript(const TempFolder& t, std::string_view rel) {
 }
 
 TEST(RunCommand, StartsAnExeDirectlyWithHostPathArguments) {
+  FolderWalk walk;
   TempFolder t;
   writescript(t, "tools/tool.exe");
   t.mkdir("Out");
   std::string cmd = t.win("TOOLS\\Tool.EXE") + " " + t.win("out\\args.txt") +
                     " \"two words\" C:\\a\\B https://x\\y plain a\\\\\\\"q\\\" \"c d\\\\\" e \"\"";
-  EXPECT_EQ(runcommand(cmd), 7);
+  EXPECT_EQ(runcommand(walk, cmd), 7);
   EXPECT_EQ(t.read("Out/args.txt"),
             t.host("Out/args.txt").string() +
                 "\ntwo words\n/a/B\nhttps://x\\y\nplain\na/\"q\"\nc d/\ne\n\n");
 }
 
 TEST(RunCommand, CommandWithoutExeIsLookedUpOnPath) {
+  FolderWalk walk;
   TempFolder t;
-  EXPECT_EQ(runcommand("timeout 10 sh -c \"exit 3\""), 3);
+  EXPECT_EQ(runcommand(walk, "timeout 10 sh -c \"exit 3\""), 3);
   // A ".exe" that does not exist goes the same way.
-  EXPECT_EQ(runcommand(t.win("missing.exe") + " x"), 0);
+  EXPECT_EQ(runcommand(walk, t.win("missing.exe") + " x"), 0);
 }
 
 TEST(RunCommand, UnknownCommandGivesZero) {
-  EXPECT_EQ(runcommand("qs-no-such-program-anywhere --x"), 0);
-  EXPECT_EQ(runcommand(""), 0);
+  FolderWalk walk;
+  EXPECT_EQ(runcommand(walk, "qs-no-such-program-anywhere --x"), 0);
+  EXPECT_EQ(runcommand(walk, ""), 0);
 }
 
 TEST(CommandLine, ArgumentsJoinedBySingleSpaces) {

@@ -37,10 +37,10 @@ bool isplain(std::string_view ext) {
 }
 
 /// Alternative 1: a plain kind read directly, through the cache when remote.
-std::optional<std::string> readdirect(std::string_view path) {
+std::optional<std::string> readdirect(FolderWalk& folders, std::string_view path) {
   FileOrUrl parts = filenameext_file_or_url(path);
   if (!isplain(parts.ext) || path.starts_with('!')) return std::nullopt;
-  return url_file_str(parts.remote, parts.base, parts.ext, path);
+  return url_file_str(folders, parts.remote, parts.base, parts.ext, path);
 }
 
 /// Alternative 2: the bare file name looked up in the project folder.
@@ -64,7 +64,7 @@ std::optional<std::string> readwithoutbang(std::string_view path) {
 /// into a file of the cache folder of its own (convertedfilename), then read
 /// that file. A path that cannot be one argument of the converter's command
 /// line is refused before anything runs.
-std::optional<std::string> readconverted(std::string_view path) {
+std::optional<std::string> readconverted(FolderWalk& folders, std::string_view path) {
   std::string ext = splitext(path).ext;
   std::optional<std::string> tmpl = gethandler(ext);
   if (!tmpl) return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<std::string> readconverted(std::string_view path) {
   try {
     // Nothing older may stand in for what this run's converter wrote.
     removefile(output);
-    runcommand(*commandline);
+    runcommand(folders, *commandline);
     return loadtext(output);
   } catch (const RuntimeError& e) {
     error(e);
@@ -149,30 +149,31 @@ std::optional<std::string> getfromprojectfolder(std::string_view name) {
   return full;
 }
 
-std::optional<std::string> getfile_str(std::string_view name, std::string_view full) {
+std::optional<std::string> getfile_str(FolderWalk& folders, std::string_view name,
+                                       std::string_view full) {
   const ClonedFrom& cloned = facts().isclonedfrom.get();
   // A clone has no source of its own: its text is that of the page it copies,
   // and that choice stands even when the page cannot be read.
-  if (cloned.clone == name) return getfile_str(getproperfn(Side::Source, cloned.page));
-  return getfile_str(full);
+  if (cloned.clone == name) return getfile_str(folders, getproperfn(Side::Source, cloned.page));
+  return getfile_str(folders, full);
 }
 
-std::optional<std::string> getfile_str(std::string_view path) {
-  if (std::optional<std::string> text = readdirect(path)) return text;
+std::optional<std::string> getfile_str(FolderWalk& folders, std::string_view path) {
+  if (std::optional<std::string> text = readdirect(folders, path)) return text;
   if (std::optional<std::string> text = readfromprojectfolder(path)) return text;
   if (std::optional<std::string> text = readwithoutbang(path)) return text;
-  if (std::optional<std::string> text = readconverted(path)) return text;
+  if (std::optional<std::string> text = readconverted(folders, path)) return text;
   qwrite(formattext("Either the file does not exist or I could not find the handler for:\n%\n\n",
                     {path}));
   return std::nullopt;
 }
 
-std::optional<std::string> url_file_str(bool remote, std::string_view base, std::string_view ext,
-                                        std::string_view path) {
+std::optional<std::string> url_file_str(FolderWalk& folders, bool remote, std::string_view base,
+                                        std::string_view ext, std::string_view path) {
   if (remote) {
     std::optional<std::string> cached = cachefilename(base, ext);
     if (!cached) return std::nullopt;
-    return getcurlstr(path, verifyfile(Side::Build, *cached));
+    return getcurlstr(folders, path, verifyfile(Side::Build, *cached));
   }
   // Without -r a file that can be read is all there is to it: one read
   // instead of an existence test and a read. A failed read goes the long
@@ -180,7 +181,7 @@ std::optional<std::string> url_file_str(bool remote, std::string_view base, std:
   std::string read;
   if (!facts().settings.create.exists() && besteffort([&] { read = loadtext(path); })) return read;
   // Placeholders belong to the project's own fragment folder.
-  if (auto text = placeholder(path, projectfolder(getfoldernm(Side::Source)))) return text;
+  if (auto text = placeholder(folders, path, projectfolder(getfoldernm(Side::Source)))) return text;
   return loadreported(path);
 }
 

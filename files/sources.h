@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/folders.h"
+
 namespace qs {
 
 /// Which side of the build a name is resolved for.
@@ -32,14 +34,17 @@ std::string projectfolder(std::string_view settingsfolder);
 /// exists there.
 std::optional<std::string> getfromprojectfolder(std::string_view name);
 /// Text of a page or fragment; a clone reads its source page instead.
-std::optional<std::string> getfile_str(std::string_view name, std::string_view full);
+/// Reading may make folders or run a child (a converter, the HTTP client):
+/// both go through folders, the folder walk of the run.
+std::optional<std::string> getfile_str(FolderWalk& folders, std::string_view name,
+                                       std::string_view full);
 /// Text of a resolved source by its kind; reports and fails when nothing
 /// works.
-std::optional<std::string> getfile_str(std::string_view path);
+std::optional<std::string> getfile_str(FolderWalk& folders, std::string_view path);
 
 /// Text of a plain-kind source: through the cache (remote), a placeholder
 /// under -r, or read from disk.
-std::optional<std::string> url_file_str(bool remote, std::string_view base, std::string_view ext,
-                                        std::string_view path);
+std::optional<std::string> url_file_str(FolderWalk& folders, bool remote, std::string_view base,
+                                        std::string_view ext, std::string_view path);
 
 }  // namespace qs

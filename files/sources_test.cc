@@ -115,26 +115,29 @@ TEST_F(Sources, GetfromprojectfolderLooksInTheParentOfTheSourceFolder) {
 }
 
 TEST_F(Sources, ReadingTriesThePathThenTheProjectFolderThenThePathWithoutBang) {
+  FolderWalk walk;
   t.write("projs/site/page.sd", "direct");
   t.write("projs/lost.sd", "from project folder");
   t.write("projs/site/plain.sd", "without bang");
   t.write("projs/site/Mixed.Sd", "mixed case");
-  EXPECT_EQ(getfile_str(t.win("projs/site/page.sd")), "direct");
-  EXPECT_EQ(getfile_str(t.win("projs/site/sub/lost.sd")), "from project folder");
-  EXPECT_EQ(getfile_str(t.win("projs/site/pl!ain.sd")), "without bang");
-  EXPECT_EQ(getfile_str(t.win("projs/site/Mixed.Sd")), "mixed case");
+  EXPECT_EQ(getfile_str(walk, t.win("projs/site/page.sd")), "direct");
+  EXPECT_EQ(getfile_str(walk, t.win("projs/site/sub/lost.sd")), "from project folder");
+  EXPECT_EQ(getfile_str(walk, t.win("projs/site/pl!ain.sd")), "without bang");
+  EXPECT_EQ(getfile_str(walk, t.win("projs/site/Mixed.Sd")), "mixed case");
 }
 
 TEST_F(Sources, ALeadingBangSkipsTheDirectRead) {
+  FolderWalk walk;
   t.write("work/!b.sd", "with bang");
   t.write("work/b.sd", "without bang");
-  EXPECT_EQ(getfile_str("!b.sd"), "without bang");
+  EXPECT_EQ(getfile_str(walk, "!b.sd"), "without bang");
 }
 
 TEST_F(Sources, NothingReadableEndsWithTheMessage) {
+  FolderWalk walk;
   std::string path = t.win("projs/site/none.sd");
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getfile_str(path), std::nullopt);
+  EXPECT_EQ(getfile_str(walk, path), std::nullopt);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kNoSource + path + "\n\n");
 
   // The handler lookup compares the extension exactly.
@@ -142,11 +145,12 @@ TEST_F(Sources, NothingReadableEndsWithTheMessage) {
   t.write("projs/site/notes.MD", "# x");
   path = t.win("projs/site/notes.MD");
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getfile_str(path), std::nullopt);
+  EXPECT_EQ(getfile_str(walk, path), std::nullopt);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kNoSource + path + "\n\n");
 }
 
 TEST_F(Sources, AConverterWritesIntoTheCacheAndNeverBesideTheSource) {
+  FolderWalk walk;
   // The converter cannot start (exit code 0, nothing written): a hand-written
   // ".sd" beside the source is neither read nor replaced.
   facts().project.handler.append({".md", "nosuchconverter %s -o %s"});
@@ -156,48 +160,52 @@ TEST_F(Sources, AConverterWritesIntoTheCacheAndNeverBesideTheSource) {
   std::string output = convertedfilename(source);
   EXPECT_TRUE(output.starts_with(exefolder() + "cache\\~")) << output;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getfile_str(source), std::nullopt);
+  EXPECT_EQ(getfile_str(walk, source), std::nullopt);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "nosuchconverter " + source + " -o " + output + "\n" + kNoSource + source + "\n\n");
   EXPECT_EQ(t.read("projs/site/about.sd"), "<h1>Mine</h1>");
 }
 
 TEST_F(Sources, ANameThatCannotBeOneArgumentIsNotConverted) {
+  FolderWalk walk;
   facts().project.handler.append({".md", "nosuchconverter %s -o %s"});
   t.write("projs/site/-L evil.md", "# x");
   std::string source = "-L evil.md";
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getfile_str(source), std::nullopt);
+  EXPECT_EQ(getfile_str(walk, source), std::nullopt);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Not handed to a converter: -L evil.md cannot be passed as one argument\n" +
                 std::string(kNoSource) + source + "\n\n");
 }
 
 TEST_F(Sources, ACloneReadsItsSourcePageAndOnlyThat) {
+  FolderWalk walk;
   t.write("projs/site/orig.sd", "original");
   t.write("projs/site/copy.sd", "the clone's own file");
   facts().isclonedfrom.set({"site\\copy.sd", "site\\orig.sd"});
-  EXPECT_EQ(getfile_str("site\\copy.sd", t.win("projs/site/copy.sd")), "original");
-  EXPECT_EQ(getfile_str("site\\other.sd", t.win("projs/site/copy.sd")), "the clone's own file");
+  EXPECT_EQ(getfile_str(walk, "site\\copy.sd", t.win("projs/site/copy.sd")), "original");
+  EXPECT_EQ(getfile_str(walk, "site\\other.sd", t.win("projs/site/copy.sd")),
+            "the clone's own file");
 
   facts().isclonedfrom.set({"site\\copy.sd", "site\\gone.sd"});
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(getfile_str("site\\copy.sd", t.win("projs/site/copy.sd")), std::nullopt);
+  EXPECT_EQ(getfile_str(walk, "site\\copy.sd", t.win("projs/site/copy.sd")), std::nullopt);
   ::testing::internal::GetCapturedStdout();
 }
 
 TEST(UrlFileStr, PlaceholderUnderCreateWithFoldersAndRecord) {
+  FolderWalk walk;
   TempFolder t;
   facts().settings.create.append({});
   facts().settings.fragmentfolder.append({t.win("projs/")});
   facts().project.root.append({"site\\"});
   // Only inside the project's own fragment folder.
-  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/other/x.sd")), std::nullopt);
-  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/site/../x.sd")), std::nullopt);
+  EXPECT_EQ(url_file_str(walk, false, "", ".sd", t.win("projs/other/x.sd")), std::nullopt);
+  EXPECT_EQ(url_file_str(walk, false, "", ".sd", t.win("projs/site/../x.sd")), std::nullopt);
   EXPECT_FALSE(t.exists("projs/other/x.sd"));
   EXPECT_FALSE(t.exists("projs/x.sd"));
   std::string path = t.win("projs/site/inc/header.sd");
-  EXPECT_EQ(url_file_str(false, "", ".sd", path),
+  EXPECT_EQ(url_file_str(walk, false, "", ".sd", path),
             "This is just some placeholder text. Please replace this!");
   EXPECT_EQ(t.read("projs/site/inc/header.sd"),
             "This is just some placeholder text. Please replace this!");
@@ -206,13 +214,14 @@ TEST(UrlFileStr, PlaceholderUnderCreateWithFoldersAndRecord) {
 
   // An existing file is read, not replaced.
   t.write("projs/site/real.sd", "real\r\n");
-  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("projs/site/real.sd")), "real\n");
+  EXPECT_EQ(url_file_str(walk, false, "", ".sd", t.win("projs/site/real.sd")), "real\n");
   EXPECT_EQ(facts().placeholderfile.size(), 1u);
 }
 
 TEST(UrlFileStr, MissingFileWithoutCreateFails) {
+  FolderWalk walk;
   TempFolder t;
-  EXPECT_EQ(url_file_str(false, "", ".sd", t.win("nothing.sd")), std::nullopt);
+  EXPECT_EQ(url_file_str(walk, false, "", ".sd", t.win("nothing.sd")), std::nullopt);
   EXPECT_FALSE(t.exists("nothing.sd"));
   EXPECT_TRUE(facts().placeholderfile.empty());
 }

@@ -74,12 +74,12 @@ void cleanbak(std::string_view pattern, std::string_view folder) {
   qwrite(formattext("Cleaned %s%\n", {folder, pattern}));
 }
 
-void copyfil(std::string_view pattern, std::string_view buildroot, std::string_view sourceroot,
-             std::string_view folder) {
-  if (chkmkdir(folder)) {
+void copyfil(FolderWalk& folders, std::string_view pattern, std::string_view buildroot,
+             std::string_view sourceroot, std::string_view folder) {
+  if (folders.chkmkdir(folder)) {
     copyfil2(pattern, buildroot, sourceroot, folder);
     for (const std::string& sub : subfolders(folder))
-      if (chkmkdir(sub)) copyfil(pattern, buildroot, sourceroot, sub);
+      if (folders.chkmkdir(sub)) copyfil(folders, pattern, buildroot, sourceroot, sub);
   }
   qwrite(formattext("Sync copy process over at %\n\n", {folder}));
 }

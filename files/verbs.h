@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "files/folders.h"
+
 namespace qs {
 
 /// The incremental build's record file in a project's build folder.
@@ -19,9 +21,10 @@ void removerecords(std::string_view buildroot);
 /// with one "Cleaned" line per folder.
 void cleanbak(std::string_view pattern, std::string_view folder);
 /// Copies the missing extra files from the source tree into folder (a
-/// build-tree folder) and below. buildroot/sourceroot: the two tree roots.
-void copyfil(std::string_view pattern, std::string_view buildroot, std::string_view sourceroot,
-             std::string_view folder);
+/// build-tree folder) and below. buildroot/sourceroot: the two tree roots;
+/// folders makes the build-tree folders.
+void copyfil(FolderWalk& folders, std::string_view pattern, std::string_view buildroot,
+             std::string_view sourceroot, std::string_view folder);
 /// ".SD", ".CRL", ".HTML" or ".TXT" exactly.
 bool projectfile(std::string_view upperext);
 

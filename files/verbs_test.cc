@@ -97,8 +97,9 @@ class CopyFil : public ::testing::Test {
 };
 
 TEST_F(CopyFil, CopiesMissingExtraFilesFromTheMirroredFolder) {
+  FolderWalk walk;
   ::testing::internal::CaptureStdout();
-  copyfil("*.*", dst, src, dst);
+  copyfil(walk, "*.*", dst, src, dst);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Copied From " + src + "about.md\nTo:  " + dst + "about.md\n" + "Copied From " + src +
                 "style.css\nTo:  " + dst + "style.css\n" + "Copied From " + src +
@@ -117,13 +118,14 @@ TEST_F(CopyFil, CopiesMissingExtraFilesFromTheMirroredFolder) {
   EXPECT_FALSE(t.exists("build/build"));
 
   ::testing::internal::CaptureStdout();
-  copyfil("*.*", dst, src, dst);  // a second run copies nothing
+  copyfil(walk, "*.*", dst, src, dst);  // a second run copies nothing
   EXPECT_EQ(::testing::internal::GetCapturedStdout().find("Copied"), std::string::npos);
 }
 
 TEST_F(CopyFil, BuildFolderWithoutSourceCounterpartRaises) {
+  FolderWalk walk;
   t.mkdir("build/projs/qs/build/site/stale");
-  EXPECT_EQ(errorof([&] { copyfil("*.*", dst, src, dst); }), 7003);
+  EXPECT_EQ(errorof([&] { copyfil(walk, "*.*", dst, src, dst); }), 7003);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -228,11 +227,6 @@ struct FactStore {
   Settings settings;
   ProjectFacts project;
 
-  /// Pending folders of the folder walk, the next to make first.
-  Many<std::string> tomake;
-  /// Folders (exact texts ending in "\") that this run created or found to
-  /// exist; forgotten whenever a child program has run.
-  std::unordered_set<std::string> knownfolders;
   /// The running executable's path, asked of the host once per run.
   std::optional<std::string> exepath;
   ExactlyOne<std::string> currproj;
