@@ -181,6 +181,8 @@ IncrementalBuild::Stamp stampof(const platform::Entry& e) {
   return {seconds(e), e.size};
 }
 
+/// The entry at path, nothing when it cannot be looked at: the page then
+/// counts as changed, and its build meets the same failure and reports it.
 std::optional<platform::Entry> statquietly(std::string_view path) {
   try {
     return platform::stat(path);
@@ -241,7 +243,7 @@ std::string globalkey() {
   std::apply([&](const auto&... member) { (keyrecords(key, member), ...); }, f.project.members());
   std::string exe = platform::exepath();
   key += "|exe:" + exe + "|";
-  if (std::optional<platform::Entry> e = statquietly(exe)) {
+  if (std::optional<platform::Entry> e = platform::stat(exe)) {
     IncrementalBuild::Stamp s = stampof(*e);
     key += std::to_string(s.size) + ":" + std::to_string(s.time);
   }
@@ -269,7 +271,10 @@ void IncrementalBuild::load() {
   try {
     if (!platform::stat(file_)) return;
     loaded_ = platform::readfile(file_);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& e) {
+    // A file gone since the look counts as none: every page is built. Any
+    // other failure to read it reaches the run's report.
+    if (!isabsent(e)) throw;
     return;
   }
   if (!parse(loaded_)) {
@@ -381,6 +386,8 @@ bool IncrementalBuild::knownabsent(std::string_view path) {
     try {
       absent = !platform::stat(path.substr(0, slash));
     } catch (const RuntimeError&) {
+      // Not known to be absent: the look at the name itself follows and
+      // records whatever failure it meets as the input's value.
       absent = false;
     }
   }
@@ -656,8 +663,11 @@ void IncrementalBuild::save() {
     platform::writefile(temp, serialise());
     if (platform::stat(file_)) platform::removefile(file_);
     platform::renamefile(temp, file_);
-  } catch (const RuntimeError&) {
-    // Without a record file the next run builds every page: slow, not wrong.
+  } catch (const RuntimeError& e) {
+    // A build folder gone during the run keeps no records: the next run
+    // builds every page, slow but not wrong. Any other failure (a full
+    // disk, say) reaches the run's report.
+    if (!isabsent(e)) throw;
   }
 }
 

@@ -47,8 +47,9 @@ class IncrementalBuild {
   /// Records a build of the page that just ran with log in place; ok: it was
   /// read, expanded and saved.
   void built(const std::string& pagename, const InputLog& log, bool ok);
-  /// Writes the records (temporary file, then renamed into place); a
-  /// failure leaves no record file, so the next run builds everything.
+  /// Writes the records (temporary file, then renamed into place). A build
+  /// folder gone meanwhile leaves no record file, so the next run builds
+  /// everything; any other failure raises.
   void save();
 
   int rebuiltcount() const { return rebuilt_; }

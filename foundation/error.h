@@ -61,6 +61,7 @@ inline constexpr int kSystemBase = 7000;        // 7000 + Windows error number
 inline constexpr int kFileNotFound = kSystemBase + 2;
 inline constexpr int kPathNotFound = kSystemBase + 3;
 inline constexpr int kAccessDenied = kSystemBase + 5;
+inline constexpr int kSharingViolation = kSystemBase + 32;
 inline constexpr int kBadNetPath = kSystemBase + 53;
 inline constexpr int kBadNetName = kSystemBase + 67;
 inline constexpr int kInvalidName = kSystemBase + 123;

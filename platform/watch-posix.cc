@@ -57,7 +57,10 @@ class InotifyWatch final : public WatchBackend {
     std::string hostpath;
     try {
       hostpath = internal.empty() ? std::string(".") : hostpathof(internal);
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
+      // A folder that cannot be reached now is left out; the rest of the
+      // set is still watched.
+      if (!passingfailure(e)) throw;
       return -1;
     }
     int wd = inotify_add_watch(fd_, hostpath.c_str(), kEvents);
@@ -70,7 +73,9 @@ class InotifyWatch final : public WatchBackend {
     std::vector<Entry> entries;
     try {
       entries = listfolder(folder);
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
+      // Gone since it was added: its parent's watch reports the removal.
+      if (!passingfailure(e)) throw;
       return;
     }
     for (const Entry& e : entries)

@@ -52,7 +52,10 @@ EntryState stampof(const Entry& e, const std::string& path, int64_t now) {
   if (!(e.attributes & kFolder) && written >= now - kRecentSeconds) {
     try {
       content = fnv1a(readfile(path));
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
+      // Gone or held by its writer: without a digest, the next poll looks
+      // again.
+      if (!passingfailure(e)) throw;
     }
   }
   return {e.attributes, e.size, written, content};
@@ -109,7 +112,8 @@ class PollingWatch final : public WatchBackend {
     std::vector<Entry> entries;
     try {
       entries = listfolder(folder);
-    } catch (const RuntimeError&) {
+    } catch (const RuntimeError& e) {
+      if (!passingfailure(e)) throw;
       s[folder] = EntryState{};  // a missing folder is a state too
       return;
     }
@@ -129,7 +133,9 @@ class PollingWatch final : public WatchBackend {
       try {
         if (std::optional<Entry> e = stat(file))
           s[std::string("|") + file] = stampof(*e, file, now);
-      } catch (const RuntimeError&) {
+      } catch (const RuntimeError& e) {
+        // A file that cannot be looked at now is absent from this snapshot.
+        if (!passingfailure(e)) throw;
       }
     }
     return s;
@@ -143,6 +149,12 @@ class PollingWatch final : public WatchBackend {
 
 std::unique_ptr<WatchBackend> pollingwatch(const WatchSet& set) {
   return std::make_unique<PollingWatch>(set);
+}
+
+bool passingfailure(const RuntimeError& e) {
+  const int c = e.code();
+  return isabsent(e) || c == err::kPathTooLong || c == err::kAccessDenied ||
+         c == err::kSharingViolation;
 }
 
 Watcher::Watcher(WatchSet set) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/error.h"
+
 namespace qs::platform {
 
 /// What a Watcher watches. Names in ignored (any letter case) never count
@@ -59,6 +61,13 @@ std::unique_ptr<WatchBackend> pollingwatch(const WatchSet& set);
 std::string watchfolderof(const std::string& path);
 std::string watchnameof(const std::string& path);
 std::string watchupper(const std::string& s);
+
+/// True for the failures a watch meets while files change under it: a file
+/// or folder gone since it was listed (or a name that cannot be one), or one
+/// that the program writing it holds or that may not be opened. A watch
+/// outlives them, since the next look sees the settled state; any other
+/// failure ends the watch with its report.
+bool passingfailure(const RuntimeError& e);
 
 /// From now on Ctrl+C (and on POSIX SIGINT and SIGTERM) sets a flag instead
 /// of ending the process.
