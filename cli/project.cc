@@ -74,14 +74,9 @@ bool parseprojectstring(std::string_view text) {
   // Records may be spread over lines freely: every line feed goes, also
   // inside texts, before the content is read as one bracketed list.
   std::string list = str_replace(formattext("[%]", {text}), "\n", "");
-  ProjectFactList records;
-  try {
-    records = readvalue<ProjectFactList>(list);
-  } catch (const RuntimeError& e) {
-    if (!isreadingerror(e)) throw;
-    return false;
-  }
-  assertproj(records);
+  std::optional<ProjectFactList> records = tryreadvalue<ProjectFactList>(list);
+  if (!records) return false;
+  assertproj(*records);
   return true;
 }
 

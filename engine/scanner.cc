@@ -34,14 +34,9 @@ bool actontokens2(PageState& page, const InstructionList& list, Includer& includ
 /// Reads wrapped as an instruction list; a reading error is a plain failure
 /// here (the text is then shown as unknown, not reported as an error).
 bool readandrun(PageState& page, std::string_view wrapped, Includer& includer) {
-  InstructionList list;
-  try {
-    list = readvalue<InstructionList>(wrapped);
-  } catch (const RuntimeError& e) {
-    if (!isreadingerror(e)) throw;
-    return false;
-  }
-  return actontokens2(page, list, includer);
+  std::optional<InstructionList> list = tryreadvalue<InstructionList>(wrapped);
+  if (!list) return false;
+  return actontokens2(page, *list, includer);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // errors are run-time errors (1031, 1401..1409, 1047).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/error.h"
 #include "foundation/records.h"
 
 namespace qs {
@@ -141,6 +143,18 @@ T readvalue(std::string_view text) {
   c.skipwhitespace();
   if (!c.atend()) raisereader(1047);
   return out;
+}
+
+/// readvalue, where a text that does not read as T is a plain "no" rather
+/// than an error: nothing for a reading error; any other failure raises.
+template <class T>
+std::optional<T> tryreadvalue(std::string_view text) {
+  try {
+    return readvalue<T>(text);
+  } catch (const RuntimeError& e) {
+    if (!isreadingerror(e)) throw;
+    return std::nullopt;
+  }
 }
 
 /// Appends one settings record per line of the file (carriage returns

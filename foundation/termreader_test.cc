@@ -65,6 +65,15 @@ TEST_F(TermReaderTest, BindingListAndSlist) {
   EXPECT_EQ(errorof([] { readvalue<BindingList>("[p(\"a\",\"1\")]"); }), err::kUnknownName);
 }
 
+// A text that does not read is "no value" for the callers that try: each
+// kind of reading error, while a value that reads is given whole.
+TEST_F(TermReaderTest, TryReadValueGivesNothingForAReadingError) {
+  EXPECT_EQ(tryreadvalue<Slist>("[\"a\"]"), (Slist{"a"}));
+  for (std::string_view text : {"[\"a\"] x", "\"a\"", "[\"a\";]", "[p(\"a\")]"})
+    EXPECT_EQ(tryreadvalue<Slist>(text), std::nullopt) << text;
+  EXPECT_EQ(tryreadvalue<BindingList>("[p(\"a\",\"1\")]"), std::nullopt);
+}
+
 TEST_F(TermReaderTest, TextEscapes) {
   const std::pair<std::string, std::string> cases[] = {
       {"\"a\\nb\"", "a\nb"},      {"\"a\\rb\"", "a\rb"},

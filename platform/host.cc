@@ -36,6 +36,13 @@ std::string pair(std::string_view from, std::string_view to) {
 
 }  // namespace
 
+Host& systemhost() {
+  // Made on first use and never destroyed: it must outlive every caller,
+  // static ones included.
+  static Host* host = newsystemhost().release();
+  return *host;
+}
+
 Host& currenthost() {
   Host* h = installed();
   return h ? *h : systemhost();

@@ -991,11 +991,6 @@ class PosixHost final : public Host {
 
 }  // namespace
 
-Host& systemhost() {
-  static PosixHost* host = new PosixHost();
-  return *host;
-}
-
 std::unique_ptr<Host> newsystemhost() {
   return std::make_unique<PosixHost>();
 }

@@ -447,11 +447,6 @@ class Win32Host final : public Host {
 
 }  // namespace
 
-Host& systemhost() {
-  static Win32Host* host = new Win32Host();
-  return *host;
-}
-
 std::unique_ptr<Host> newsystemhost() {
   return std::make_unique<Win32Host>();
 }
