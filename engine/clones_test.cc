@@ -61,7 +61,8 @@ TEST_F(ClonesTest, PagesWithoutClonesBuildNothingAndResetTheCloneRecord) {
 // build\site\.
 class CloneBuildTest : public enginetest::EngineTest {
  protected:
-  void page(const std::string& name, std::string_view text) {
+  // A listed page: its source below projs\site\ and its file record.
+  void listedpage(const std::string& name, std::string_view text) {
     source("site/" + name, text);
     facts().project.file.append(File{"site\\" + name});
     pages.push_back("site\\" + name);
@@ -86,8 +87,8 @@ class CloneBuildTest : public enginetest::EngineTest {
 };
 
 TEST_F(CloneBuildTest, CloneUsesItsSourcePagesTextWithItsOwnBindings) {
-  page("index.sd", "home [[v(\"title\")]]");
-  page("news.sd", "news [[v(\"title\")]]");
+  listedpage("index.sd", "home [[v(\"title\")]]");
+  listedpage("news.sd", "news [[v(\"title\")]]");
   clone(1, "news2.sd", {{"title", "Old news"}});
   EXPECT_EQ(buildall(), saved("news2.html"));
   EXPECT_EQ(out("news2.html"), "news Old news");
@@ -97,8 +98,8 @@ TEST_F(CloneBuildTest, CloneUsesItsSourcePagesTextWithItsOwnBindings) {
 }
 
 TEST_F(CloneBuildTest, FramesBeforeGlobalsAndEachCloneOnItsOwn) {
-  page("index.sd", "[[v(\"title\")]]/[[v(\"x\")]]");
-  page("news.sd", "[[p(\"title\",\"Mine\")]][[v(\"title\")]]");
+  listedpage("index.sd", "[[v(\"title\")]]/[[v(\"x\")]]");
+  listedpage("news.sd", "[[p(\"title\",\"Mine\")]][[v(\"title\")]]");
   facts().project.g.append(Global{"title", "Home"});
   clone(0, "a.sd", {{"title", "Away"}, {"x", "1"}});
   clone(1, "n2.sd", {{"title", "Lost"}});
@@ -114,7 +115,7 @@ TEST_F(CloneBuildTest, FramesBeforeGlobalsAndEachCloneOnItsOwn) {
 }
 
 TEST_F(CloneBuildTest, CloneOverAListedPageKeepsThePageAsBackup) {
-  page("index.sd", "[[v(\"who\")]]");
+  listedpage("index.sd", "[[v(\"who\")]]");
   facts().project.g.append(Global{"who", "page"});
   clone(0, "index.sd", {{"who", "clone"}});
   buildall();
@@ -123,7 +124,7 @@ TEST_F(CloneBuildTest, CloneOverAListedPageKeepsThePageAsBackup) {
 }
 
 TEST_F(CloneBuildTest, UnreadableSourceReportsTheCloneAndGoesOn) {
-  page("index.sd", "[[v(\"t\")]]");
+  listedpage("index.sd", "[[v(\"t\")]]");
   facts().project.file.append(File{"site\\gone.sd"});
   pages.push_back("site\\gone.sd");
   clone(1, "lost.sd", {{"t", "L"}});
@@ -136,7 +137,7 @@ TEST_F(CloneBuildTest, UnreadableSourceReportsTheCloneAndGoesOn) {
 }
 
 TEST_F(CloneBuildTest, ClonesSeeTheirOwnBindingsInListsAndTags) {
-  page("index.sd", "[[v(\"~t<%,>\")]]|[[v(\"~0<%>\")]]|[[v(\"@ALL\")]]");
+  listedpage("index.sd", "[[v(\"~t<%,>\")]]|[[v(\"~0<%>\")]]|[[v(\"@ALL\")]]");
   facts().project.g.append(Global{"t", "p"});
   clone(0, "one.sd", {{"t", "c"}, {"tags", "x,"}});
   buildall();
