@@ -69,7 +69,11 @@ bool buildunlisted(BuildRun& run, const Slist& listed) {
       verifyfile(Side::Build, fragmentsetting + f.project.root.first()->folder);
   run.folders.createfolderifmissing(sourceroot);
   facts().un.clear();
-  walkunknowns(listed, verifyfile(Side::Build, fragmentsetting), sourceroot);
+  std::string fragmentroot = verifyfile(Side::Build, fragmentsetting);
+  if (IncrementalBuild* records = IncrementalBuild::active())
+    records->walkunlisted(listed, fragmentroot, sourceroot);
+  else
+    walkunknowns(listed, fragmentroot, sourceroot);
   // The unlisted pass never replaces a page this run wrote (see buildpage).
   run.buildingunlisted = true;
   processfiles2(run, unlistedpages());

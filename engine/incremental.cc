@@ -20,7 +20,7 @@ namespace qs {
 
 namespace {
 
-constexpr std::string_view kHeader = "quernstow records 2\n";
+constexpr std::string_view kHeader = "quernstow records 3\n";
 /// A stamp within this many seconds of the run's start may still change in
 /// the same second without its stamp showing it.
 constexpr int64_t kSettleSeconds = 2;
@@ -77,6 +77,9 @@ void keyrecords(std::string& out, const Store& store) {
 //   I  R <path> <value> <size> <time> <settled>    one per input, numbered from 0
 //   I  E|L <path> <value>
 //   P  <key> <output path> <size> <time> <ctag> <ct> <input>,<input>,...,
+//   W  <fragment root> <source root>               the unlisted-file walk, at most once
+//   D  <folder> <size> <time> <settled>            each folder it listed
+//   C  <path>                                      each file it age-tested, in order
 //   E  <digest of all the lines before>
 //
 // Texts are written with "%" and the bytes that end fields and lines as
@@ -283,6 +286,7 @@ void IncrementalBuild::load() {
     pageinputs_.clear();
     pages_.clear();
     pagebykey_ = Index();
+    walk_.reset();
     loaded_.clear();
     return;
   }
@@ -318,6 +322,7 @@ bool IncrementalBuild::parse(std::string_view text) {
 }
 
 bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
+  if (tag == 'W' || tag == 'D' || tag == 'C') return parsewalkline(tag, f, n);
   if (tag == 'F' && n == 2 && !f[1].empty()) {
     paths_.push_back(f[1]);
     return true;
@@ -344,6 +349,24 @@ bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
   if (std::optional<uint32_t> earlier = findpage(p.key)) pages_[*earlier].live = false;
   pagebykey_.insert(texthash(p.key), static_cast<uint32_t>(pages_.size()));
   pages_.push_back(p);
+  return true;
+}
+
+bool IncrementalBuild::parsewalkline(char tag, std::string_view* f, size_t n) {
+  if (tag == 'W') {
+    if (walk_ || n != 3) return false;
+    walk_ = WalkRecord{plainform(f[1]), plainform(f[2]), {}, {}};
+    return true;
+  }
+  if (!walk_) return false;
+  if (tag == 'C' && n == 2) {
+    walk_->candidates.push_back(plainform(f[1]));
+    return true;
+  }
+  WalkFolder d{plainform(f[1]), {}, f[4] == "1"};
+  if (tag != 'D' || n != 5 || !number(f[2], d.stamp.size) || !number(f[3], d.stamp.time))
+    return false;
+  walk_->folders.push_back(std::move(d));
   return true;
 }
 
@@ -578,6 +601,58 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   pages_.push_back(p);
 }
 
+bool IncrementalBuild::walkholds(const std::string& fragmentroot,
+                                 const std::string& sourceroot) const {
+  if (!walk_ || walk_->fragmentroot != fragmentroot || walk_->sourceroot != sourceroot)
+    return false;
+  for (const WalkFolder& d : walk_->folders) {
+    if (!d.settled) return false;
+    std::optional<platform::Entry> e = statquietly(d.path);
+    if (!e || !(e->attributes & platform::kFolder) || stampof(*e) != d.stamp) return false;
+  }
+  return true;
+}
+
+std::optional<IncrementalBuild::WalkRecord> IncrementalBuild::walkrecord(
+    const WalkTrace& trace, const std::string& fragmentroot, const std::string& sourceroot) const {
+  // A walk that could not list a folder is walked again, and reports
+  // again, next time.
+  if (!trace.complete) return std::nullopt;
+  WalkRecord w{fragmentroot, sourceroot, {}, trace.candidates};
+  for (const WalkTrace::Folder& d : trace.folders) {
+    if (!d.entry || !(d.entry->attributes & platform::kFolder)) return std::nullopt;
+    w.folders.push_back(
+        {d.path, stampof(*d.entry), seconds(*d.entry) < runstart_ - kSettleSeconds});
+  }
+  return w;
+}
+
+void IncrementalBuild::walkunlisted(const Slist& listed, const std::string& fragmentroot,
+                                    const std::string& sourceroot) {
+  if (walkholds(fragmentroot, sourceroot) && replayunknowns(fragmentroot, walk_->candidates))
+    return;
+  WalkTrace trace;
+  walkunknowns(listed, fragmentroot, sourceroot, &trace);
+  std::optional<WalkRecord> w = walkrecord(trace, fragmentroot, sourceroot);
+  if (w == walk_) return;
+  walk_ = std::move(w);
+  dirty_ = true;
+}
+
+void IncrementalBuild::serialisewalk(std::string& out) const {
+  if (!walk_) return;
+  ((((out += "W\t") += fileform(walk_->fragmentroot)) += '\t') += fileform(walk_->sourceroot)) +=
+      '\n';
+  for (const WalkFolder& d : walk_->folders) {
+    ((out += "D\t") += fileform(d.path)) += '\t';
+    appendnumber(out, d.stamp.size);
+    out += '\t';
+    appendnumber(out, d.stamp.time);
+    out += d.settled ? "\t1\n" : "\t0\n";
+  }
+  for (const std::string& c : walk_->candidates) ((out += "C\t") += fileform(c)) += '\n';
+}
+
 std::string IncrementalBuild::serialise() const {
   // Only the paths and inputs some page still refers to are kept, numbered
   // in the order the pages first use them.
@@ -614,6 +689,12 @@ std::string IncrementalBuild::serialise() const {
     if (p.live)
       size += 3 + p.key.size() + pathdigits + kStampDigits + 11 + p.endct.size() + 5 +
               p.count * (inputdigits + 1);
+  if (walk_) {
+    // Each text at most three times its length once escaped.
+    size += 8 + 3 * (walk_->fragmentroot.size() + walk_->sourceroot.size());
+    for (const WalkFolder& d : walk_->folders) size += 3 * d.path.size() + kStampDigits + 7;
+    for (const std::string& c : walk_->candidates) size += 3 * c.size() + 3;
+  }
   std::string out;
   out.reserve(size);
   ((out += kHeader) += "G\t") += globalkey_;
@@ -647,6 +728,7 @@ std::string IncrementalBuild::serialise() const {
     }
   }
   out += '\n';
+  serialisewalk(out);
   std::string close = digest(out);
   ((out += "E\t") += close) += '\n';
   return out;

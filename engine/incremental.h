@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/unlisted.h"
 #include "foundation/inputlog.h"
 
 namespace qs {
@@ -47,6 +48,12 @@ class IncrementalBuild {
   /// Records a build of the page that just ran with log in place; ok: it was
   /// read, expanded and saved.
   void built(const std::string& pagename, const InputLog& log, bool ok);
+  /// The unlisted-file walk of sourceroot (see walkunknowns): replayed from
+  /// the records when the recorded walk listed the same roots and every
+  /// folder it listed is as it was then and had already settled, so that
+  /// no file can have come or gone unseen; else walked and recorded.
+  void walkunlisted(const Slist& listed, const std::string& fragmentroot,
+                    const std::string& sourceroot);
   /// Writes the records (temporary file, then renamed into place). A build
   /// folder gone meanwhile leaves no record file, so the next run builds
   /// everything; any other failure raises.
@@ -112,6 +119,21 @@ class IncrementalBuild {
     size_t count_ = 0;
   };
 
+  /// A folder the recorded walk listed, as it was just before.
+  struct WalkFolder {
+    std::string path;
+    Stamp stamp;
+    bool settled;  // the stamp alone may vouch that no entry came or went
+    bool operator==(const WalkFolder&) const = default;
+  };
+  /// The recorded walk (see WalkTrace), plain texts.
+  struct WalkRecord {
+    std::string fragmentroot, sourceroot;
+    std::vector<WalkFolder> folders;
+    std::vector<std::string> candidates;
+    bool operator==(const WalkRecord&) const = default;
+  };
+
   /// The last look at a path, for the look-up and content of one file.
   struct Look {
     uint32_t path = UINT32_MAX;
@@ -123,6 +145,12 @@ class IncrementalBuild {
   void load();
   bool parse(std::string_view text);
   bool parseline(char tag, std::string_view* f, size_t n);
+  bool parsewalkline(char tag, std::string_view* f, size_t n);
+  /// True when the recorded walk of these roots would list the same now.
+  bool walkholds(const std::string& fragmentroot, const std::string& sourceroot) const;
+  std::optional<WalkRecord> walkrecord(const WalkTrace& trace, const std::string& fragmentroot,
+                                       const std::string& sourceroot) const;
+  void serialisewalk(std::string& out) const;
   std::string serialise() const;
   /// The key of the page in the current carried state.
   std::string pagekey(const std::string& pagename) const;
@@ -149,6 +177,7 @@ class IncrementalBuild {
   std::deque<InputRecord> inputs_;
   std::deque<uint32_t> pageinputs_;
   std::deque<PageRecord> pages_;
+  std::optional<WalkRecord> walk_;
   Index pagebykey_;  // a page's earlier records stay in it, no longer live
   // Made on the first page built: what recording needs, and a run that
   // keeps every page never does.

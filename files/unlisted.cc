@@ -33,7 +33,7 @@ struct Listing {
 /// listing order. A listing that fails gives nothing and is reported for
 /// each of the two kinds asked for, as when each kind had a listing of its
 /// own.
-Listing listreported(std::string_view folder, bool subfolders) {
+Listing listreported(std::string_view folder, bool subfolders, WalkTrace* trace) {
   Listing r;
   uint32_t mask = subfolders ? kMaskFiles | kMaskFolders : kMaskFiles;
   try {
@@ -42,6 +42,7 @@ Listing listreported(std::string_view folder, bool subfolders) {
   } catch (const RuntimeError& e) {
     error(e);
     if (subfolders) error(e);
+    if (trace) trace->complete = false;
   }
   return r;
 }
@@ -58,10 +59,26 @@ std::string targetof(std::string_view relative) {
   return joinext(splitext(buildroot + std::string(relative)).base, output);
 }
 
+/// Records the file as unlisted when its output is missing or not newer.
+void reportifnewer(std::string_view fragmentroot, const std::string& path,
+                   const platform::Stamp& written) {
+  auto relative = afterprefix(fragmentroot, path);
+  std::string target = targetof(*relative);
+  if (!checkifnewer(target, written)) return;
+  qwrite(formattext("Unlisted: % \n", {target}));
+  facts().un.append(std::move(*relative));
+}
+
+/// One walk: what it is looking for, and what it notes on the way.
+struct Walk {
+  const SubstringSet& listed;
+  std::string_view fragmentroot;
+  WalkTrace* trace;
+};
+
 /// Records the file when it is unlisted and its output is missing or not
 /// newer.
-void examine(const SubstringSet& listed, std::string_view fragmentroot, std::string_view folder,
-             const platform::Entry& e) {
+void examine(const Walk& w, std::string_view folder, const platform::Entry& e) {
   if (isnonprocessible(uppercase(splitext(e.name).ext))) return;
   // A build folder inside the fragment folder holds the run's lock file.
   if (islockfile(e.name)) return;
@@ -69,33 +86,60 @@ void examine(const SubstringSet& listed, std::string_view fragmentroot, std::str
   std::string path = formattext("%s%s", {folder, e.name});
   // The same answer as shouldnotbeseenearlier, in one pass over the path
   // instead of one search per listed name.
-  if (listed.occursin(path)) return;
-  auto relative = afterprefix(fragmentroot, path);
-  if (!relative) return;
-  std::string target = targetof(*relative);
-  if (!checkifnewer(target, e.written)) return;
-  qwrite(formattext("Unlisted: % \n", {target}));
-  facts().un.append(std::move(*relative));
+  if (w.listed.occursin(path)) return;
+  if (!afterprefix(w.fragmentroot, path)) return;
+  if (w.trace) w.trace->candidates.push_back(path);
+  reportifnewer(w.fragmentroot, path, e.written);
 }
 
-void examinefiles(const SubstringSet& listed, std::string_view fragmentroot,
-                  std::string_view folder, const std::vector<platform::Entry>& files) {
-  for (const platform::Entry& e : files) examine(listed, fragmentroot, folder, e);
+/// The folder's entry before it is listed: a change after this look shows
+/// as another entry next time.
+void tracefolder(WalkTrace* trace, std::string_view folder) {
+  if (!trace) return;
+  std::optional<platform::Entry> e;
+  try {
+    e = platform::stat(folder);
+  } catch (const RuntimeError&) {
+    trace->complete = false;
+  }
+  trace->folders.push_back({std::string(folder), std::move(e)});
 }
 
 // Files first, then each sub-folder, all from one listing of the folder.
-void walk(const SubstringSet& listed, std::string_view fragmentroot, std::string_view folder) {
-  Listing entries = listreported(folder, true);
-  examinefiles(listed, fragmentroot, folder, entries.files);
+void walk(const Walk& w, std::string_view folder) {
+  tracefolder(w.trace, folder);
+  Listing entries = listreported(folder, true, w.trace);
+  for (const platform::Entry& e : entries.files) examine(w, folder, e);
   for (const platform::Entry& e : entries.folders)
-    if (e.name != "." && e.name != "..")
-      walk(listed, fragmentroot, formattext("%s%s\\", {folder, e.name}));
+    if (e.name != "." && e.name != "..") walk(w, formattext("%s%s\\", {folder, e.name}));
 }
 
 }  // namespace
 
-void walkunknowns(const Slist& listed, std::string_view fragmentroot, std::string_view folder) {
-  walk(SubstringSet(listed), fragmentroot, folder);
+void walkunknowns(const Slist& listed, std::string_view fragmentroot, std::string_view folder,
+                  WalkTrace* trace) {
+  SubstringSet names(listed);
+  walk(Walk{names, fragmentroot, trace}, folder);
+}
+
+bool replayunknowns(std::string_view fragmentroot, const std::vector<std::string>& candidates) {
+  // Every candidate is looked at before anything is said, so that a replay
+  // that cannot finish says nothing.
+  std::vector<platform::Stamp> written;
+  for (const std::string& path : candidates) {
+    if (!afterprefix(fragmentroot, path)) return false;
+    std::vector<platform::Entry> e;
+    try {
+      e = listfolder(path, kMaskFiles);
+    } catch (const RuntimeError&) {
+      return false;
+    }
+    if (e.empty()) return false;
+    written.push_back(e.front().written);
+  }
+  for (size_t k = 0; k < candidates.size(); ++k)
+    reportifnewer(fragmentroot, candidates[k], written[k]);
+  return true;
 }
 
 bool isnonprocessible(std::string_view upperext) {
