@@ -133,6 +133,45 @@ TEST_F(WalkUnknowns, RecordsUnlistedFilesWithMissingOrOlderOutput) {
   EXPECT_EQ(Slist(facts().un.begin(), facts().un.end()), un);
 }
 
+// A traced walk notes each folder it listed and each file that reached the
+// age test; replaying those files gives the walk's messages and records, and
+// a replay with a file gone says nothing and gives up.
+TEST_F(WalkUnknowns, TraceNotesWhatTheOutcomeRestsOnAndReplayGivesTheSame) {
+  auto stamp = std::filesystem::last_write_time(t.host("projs/build/qs/projs/mysite/blog/same.sd"));
+  std::filesystem::last_write_time(t.host("projs/build/qs/build/mysite/blog/same.html"), stamp);
+  std::string site = fragmentroot + "mysite\\";
+  WalkTrace trace;
+  ::testing::internal::CaptureStdout();
+  walkunknowns({"mysite\\index.sd"}, fragmentroot, site, &trace);
+  std::string walked = ::testing::internal::GetCapturedStdout();
+  Slist un(facts().un.begin(), facts().un.end());
+  EXPECT_TRUE(trace.complete);
+  std::vector<std::string> folders;
+  for (const WalkTrace::Folder& d : trace.folders) {
+    folders.push_back(d.path);
+    EXPECT_TRUE(d.entry && (d.entry->attributes & platform::kFolder)) << d.path;
+  }
+  EXPECT_EQ(folders, (std::vector<std::string>{site, site + "blog\\", site + "img\\"}));
+  std::vector<std::string> candidates;
+  for (const char* name : {"about.sd", "folder.sd", "intro.old.sd", "notes.md", "notes.sd",
+                           "blog\\draft.sd", "blog\\fresh.sd", "blog\\same.sd"})
+    candidates.push_back(site + name);
+  EXPECT_EQ(trace.candidates, candidates);
+
+  facts().un.clear();
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(replayunknowns(fragmentroot, trace.candidates));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), walked);
+  EXPECT_EQ(Slist(facts().un.begin(), facts().un.end()), un);
+
+  facts().un.clear();
+  std::filesystem::remove(t.host("projs/build/qs/projs/mysite/blog/draft.sd"));
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(replayunknowns(fragmentroot, trace.candidates));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(facts().un.empty());
+}
+
 TEST_F(WalkUnknowns, MissingFolderIsSkippedAndQuietPrintsNothing) {
   facts().settings.quiet.append({});
   ::testing::internal::CaptureStdout();
@@ -140,6 +179,12 @@ TEST_F(WalkUnknowns, MissingFolderIsSkippedAndQuietPrintsNothing) {
   walkunknowns({}, fragmentroot, fragmentroot + "mysite\\img\\");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no frame: error() prints nothing
   EXPECT_TRUE(facts().un.empty());
+  // A trace of a walk that could not list a folder is incomplete.
+  WalkTrace trace;
+  walkunknowns({}, fragmentroot, fragmentroot + "nosuch\\", &trace);
+  EXPECT_FALSE(trace.complete);
+  ASSERT_EQ(trace.folders.size(), 1u);
+  EXPECT_FALSE(trace.folders[0].entry);
 }
 
 TEST(CheckIfNewer, MissingTargetCountsAsOlder) {

@@ -25,7 +25,14 @@ namespace fs = std::filesystem;
 constexpr int kPages = 5;
 constexpr int kFragments = 6;
 constexpr int kDirect = 2;
+/// Unlisted files, built by the unlisted-file walk: plain text, so that a
+/// page of theirs depends on their own source alone (a walk builds them only
+/// when the source is newer than the page, in either twin).
+constexpr int kUnlisted = 3;
 
+std::string unlistedname(unsigned k) {
+  return k % 2 ? "s/sub/v" + std::to_string(k) + ".sd" : "s/u" + std::to_string(k) + ".sd";
+}
 /// The site's sources as the test keeps them; written to both twins.
 struct Model {
   std::map<std::string, std::string> files;  // relative path -> content, under projs/
@@ -73,28 +80,46 @@ std::string fragmenttext(std::mt19937& rng) {
   return text + "\n";
 }
 
-/// Every page in the build folder (name -> bytes), .BAK files left out.
+/// Every page in the build folder and its sub-folders (name -> bytes; the
+/// names differ), .BAK files left out.
 std::map<std::string, std::string> pages(const Site& s) {
   std::map<std::string, std::string> out;
   fs::path root = s.host("build/s");
   if (!fs::exists(root)) return out;
-  for (const auto& e : fs::directory_iterator(root))
+  for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.path().extension() == ".html")
-      out[e.path().filename().string()] = s.read("build/s/" + e.path().filename().string());
+      out[e.path().filename().string()] =
+          s.read("build/s/" + fs::relative(e.path(), root).generic_string());
   return out;
 }
 
-/// The page names of the "Saved:" lines of a run.
-std::set<std::string> saved(const std::string& out) {
+/// The page names of the lines of a run that start with prefix.
+std::set<std::string> named(const std::string& out, const std::string& prefix) {
   std::set<std::string> names;
   size_t pos = 0;
-  while ((pos = out.find("Saved: ", pos)) != std::string::npos) {
+  while ((pos = out.find(prefix, pos)) != std::string::npos) {
     size_t nl = out.find('\n', pos);
-    std::string path = out.substr(pos + 7, nl - pos - 7);
+    std::string path = out.substr(pos + prefix.size(), nl - pos - prefix.size());
     names.insert(path.substr(path.rfind('\\') + 1));
     pos = nl;
   }
   return names;
+}
+
+/// The page names of the "Saved:" lines of a run.
+std::set<std::string> saved(const std::string& out) {
+  return named(out, "Saved: ");
+}
+
+/// The pages the unlisted-file walk of a run reported ("Unlisted: % ").
+std::set<std::string> reported(const std::string& out) {
+  std::set<std::string> names;
+  for (std::string name : named(out, "Unlisted: ")) names.insert(name.substr(0, name.size() - 1));
+  return names;
+}
+
+bool isunlisted(const std::string& page) {
+  return page[0] == 'u' || page[0] == 'v';
 }
 
 /// The pages of a run whose build reported a failure (a missing fragment):
@@ -141,6 +166,17 @@ class Twins {
   void touch(const std::string& path, int seconds) {
     for (const Site* s : {&incremental_, &full_}) s->touch("projs/" + path, seconds);
   }
+  /// Moves the last-write time of the folders the unlisted-file walk lists
+  /// to a time none of them had before, long past: as though what changed
+  /// in them had changed long ago, so that the next walk may take its
+  /// outcome from the records.
+  void agefolders() {
+    ++aged_;
+    auto when = start_ - std::chrono::hours(1) - std::chrono::seconds(10 * aged_);
+    for (const Site* s : {&incremental_, &full_})
+      for (const char* folder : {"projs/s", "projs/s/sub"})
+        if (fs::exists(s->host(folder))) fs::last_write_time(s->host(folder), when);
+  }
   void project() {
     for (const Site* s : {&incremental_, &full_}) s->write("site.txt", model_.project());
   }
@@ -159,13 +195,25 @@ class Twins {
     ASSERT_EQ(pages(incremental_), after) << what << "\n"
                                           << inc.out << recordsbefore << "\n"
                                           << full.out;
-    std::set<std::string> expected;
-    for (const auto& [name, bytes] : after)
-      if (everything || before[name] != bytes || name == "clock.html") expected.insert(name);
+    // A page of an unlisted file is built only when the walk reports it;
+    // the others are neither rebuilt nor up to date, and lose their records
+    // when every page is built again.
+    std::set<std::string> expected, walked = reported(inc.out);
+    size_t built = 0;
+    for (const auto& [name, bytes] : after) {
+      if (isunlisted(name) && !walked.contains(name)) {
+        if (everything) unrecorded_.insert(name);
+        continue;
+      }
+      ++built;
+      bool unrecorded = unrecorded_.erase(name) > 0;
+      if (everything || unrecorded || before[name] != bytes || name == "clock.html")
+        expected.insert(name);
+    }
     for (const std::string& name : failedpages(full.out)) expected.insert(name);
     EXPECT_EQ(saved(inc.out), expected) << what << "\n" << inc.out;
-    EXPECT_NE(inc.out.find("Rebuilt: " + std::to_string(expected.size()) + ", up to date: " +
-                           std::to_string(after.size() - expected.size()) + "\n"),
+    EXPECT_NE(inc.out.find("Rebuilt: " + std::to_string(expected.size()) +
+                           ", up to date: " + std::to_string(built - expected.size()) + "\n"),
               std::string::npos)
         << what << "\n"
         << inc.out;
@@ -175,6 +223,9 @@ class Twins {
   Model model_;
   Site incremental_;
   Site full_;
+  const fs::file_time_type start_ = fs::file_time_type::clock::now();
+  int aged_ = 0;
+  std::set<std::string> unrecorded_;  // unlisted pages whose records went
 
  public:
   Model& model() { return model_; }
@@ -188,6 +239,8 @@ TEST(Incremental, RandomEditsGiveTheFullBuildsPagesAndRebuildOnlyTheirDependents
     m.files["parts/f" + std::to_string(k) + ".sd"] = fragmenttext(rng);
   for (int k = 0; k < kDirect; ++k) m.files["parts/d" + std::to_string(k) + ".txt"] = "direct\n";
   m.files["s/clock.sd"] = "[[v(\"_y\")]]\n";
+  m.files[unlistedname(0)] = "unlisted\n";
+  m.files[unlistedname(1)] = "unlisted\n";
   Twins t(m);
   t.step("first build", true);
   t.step("no change", false);
@@ -198,7 +251,7 @@ TEST(Incremental, RandomEditsGiveTheFullBuildsPagesAndRebuildOnlyTheirDependents
     Model& model = t.model();
     std::string what;
     bool everything = false;
-    switch (rng() % 8) {
+    switch (rng() % 11) {
       case 0: {  // change or add a fragment
         std::string f = "parts/f" + std::to_string(rng() % kFragments) + ".sd";
         model.files[f] = fragmenttext(rng);
@@ -242,6 +295,32 @@ TEST(Incremental, RandomEditsGiveTheFullBuildsPagesAndRebuildOnlyTheirDependents
         what = "rewrite " + it->first;
         break;
       }
+      case 8: {  // add or change an unlisted file
+        std::string u = unlistedname(rng() % kUnlisted);
+        model.files[u] = "unlisted " + std::to_string(rng() % 1000) + "\n";
+        t.write(u, model.files[u]);
+        what = "write " + u;
+        if (rng() % 2) {  // as though long ago: only its stamp tells the walk
+          t.agefolders();
+          what += ", aged";
+        }
+        break;
+      }
+      case 9: {  // delete an unlisted file (its page stays)
+        std::string u = unlistedname(rng() % kUnlisted);
+        model.files.erase(u);
+        t.remove(u);
+        what = "delete " + u;
+        if (rng() % 2) {
+          t.agefolders();
+          what += ", aged";
+        }
+        break;
+      }
+      case 10:
+        t.agefolders();
+        what = "age the folders";
+        break;
       case 6:  // a project record
         model.global = model.global == "one" ? "two" : "one";
         t.project();
@@ -271,7 +350,7 @@ TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
   EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 2\n"), std::string::npos);
   std::string records = s.read("build/s/quernstow.records");
   std::string older = records;
-  older.replace(older.find(" 2\n"), 3, " 1\n");
+  older.replace(older.find(" 3\n"), 3, " 2\n");
   const std::string damaged[] = {"", "quernstow records 0\n", records.substr(0, records.size() / 2),
                                  older, records + "P\tx\n"};
   for (const std::string& text : damaged) {
