@@ -561,10 +561,14 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
   }
   InputRecord& r = inputs_[i];
   if (r.kind == 'R') {
-    const Look& l = look(path);
-    bool file = l.entry && !(l.entry->attributes & platform::kFolder);
-    r.stamp = file ? stampof(*l.entry) : Stamp{};
-    r.settled = file && seconds(*l.entry) < runstart_ - kSettleSeconds;
+    // The stamp the build saw before it read the file, else one looked at
+    // now: a file written in between is newer than its stamp, which the
+    // next run then sees as changed or not settled.
+    std::optional<platform::Entry> e = in.before;
+    if (!e) e = look(path).entry;
+    bool file = e && !(e->attributes & platform::kFolder);
+    r.stamp = file ? stampof(*e) : Stamp{};
+    r.settled = file && seconds(*e) < runstart_ - kSettleSeconds;
   }
   checked_[i] = epoch_;
   same_[i] = 1;

@@ -92,11 +92,12 @@ InputLog::Pause::~Pause() {
   if (log_) --log_->paused_;
 }
 
-void InputLog::note(char kind, std::string_view path, std::string value) {
+void InputLog::note(char kind, std::string_view path, std::string value,
+                    std::optional<platform::Entry> before) {
   if (!recording()) return;
   std::string key = kind + std::string(path);
   if (!keys_.insert(key).second) return;
-  inputs_.push_back(Input{kind, std::string(path), std::move(value)});
+  inputs_.push_back(Input{kind, std::string(path), std::move(value), std::move(before)});
 }
 
 int InputLog::readchar() {
@@ -134,10 +135,17 @@ std::optional<platform::Entry> InputLog::stat(std::string_view path) {
   try {
     e = inner_.stat(path);
   } catch (const RuntimeError& e) {
+    looked_.erase(std::string(path));
     // A failure is an answer too: the same failure next time, same page.
     note('E', path, failurevalue(e));
     throw;
   }
+  // A read of the path that follows takes its stamp from here, instead of
+  // a look of its own.
+  if (e && !(e->attributes & platform::kFolder))
+    looked_.insert_or_assign(std::string(path), *e);
+  else
+    looked_.erase(std::string(path));
   note('E', path, entryvalue(e));
   return e;
 }
@@ -148,14 +156,18 @@ void InputLog::makefolder(std::string_view path) {
 }
 void InputLog::removefile(std::string_view path) {
   unrecordable();
+  looked_.erase(std::string(path));
   inner_.removefile(path);
 }
 void InputLog::renamefile(std::string_view from, std::string_view to) {
   unrecordable();
+  looked_.erase(std::string(from));
+  looked_.erase(std::string(to));
   inner_.renamefile(from, to);
 }
 void InputLog::copyfile(std::string_view from, std::string_view to) {
   unrecordable();
+  looked_.erase(std::string(to));
   inner_.copyfile(from, to);
 }
 
@@ -168,16 +180,22 @@ std::string InputLog::readfile(std::string_view path) {
     note('R', path, failurevalue(e));
     throw;
   }
-  note('R', path, contentvalue(bytes));
+  std::optional<platform::Entry> before;
+  if (auto found = looked_.find(std::string(path)); found != looked_.end()) before = found->second;
+  note('R', path, contentvalue(bytes), std::move(before));
   return bytes;
 }
 
 void InputLog::writefile(std::string_view path, std::string_view bytes) {
+  // What the build writes (also while paused, as a converter's output) is
+  // looked at afresh before a read takes its stamp.
   unrecordable();
+  looked_.erase(std::string(path));
   inner_.writefile(path, bytes);
 }
 int InputLog::runchild(std::string_view commandline, bool direct) {
   unrecordable();
+  looked_.clear();  // a child may write any file
   return inner_.runchild(commandline, direct);
 }
 }  // namespace qs

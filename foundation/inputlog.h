@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct Input {
   char kind;
   std::string path;
   std::string value;
+  /// For a content input: the entry its path had at the last look-up before
+  /// the read, if the build made one. Taken before the bytes were, it is
+  /// never newer than they are, so it may stand for the file's stamp.
+  std::optional<platform::Entry> before = std::nullopt;
 };
 
 /// The value of an input as the host in place sees it now; for a call that
@@ -87,7 +92,8 @@ class InputLog final : public platform::ForwardingHost {
 
  private:
   bool recording() const { return paused_ == 0; }
-  void note(char kind, std::string_view path, std::string value);
+  void note(char kind, std::string_view path, std::string value,
+            std::optional<platform::Entry> before = std::nullopt);
   /// A call whose outcome no input captures.
   void unrecordable() {
     if (recording()) volatile_ = true;
@@ -98,6 +104,7 @@ class InputLog final : public platform::ForwardingHost {
   bool volatile_ = false;
   std::vector<Input> inputs_;
   std::unordered_set<std::string> keys_;  // kind + path of every input, for "each once"
+  std::unordered_map<std::string, platform::Entry> looked_;  // the last file found per path
 };
 
 }  // namespace qs

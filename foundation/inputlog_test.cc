@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -61,6 +62,39 @@ TEST_F(InputLogTest, RecordsReadsLookUpsAndListingsEachOnceWithTheirValues) {
   for (const Input& in : log.inputs()) EXPECT_EQ(inputvalue(in.kind, in.path), in.value) << in.path;
   write("b.sd", "new");
   EXPECT_NE(inputvalue('L', log.inputs()[3].path), log.inputs()[3].value);
+}
+
+// A read takes the entry of the build's last look-up of the same path, a
+// stamp from before the bytes; not when the file was written, or a child ran,
+// in between, and not without a look-up.
+TEST_F(InputLogTest, AReadCarriesTheEntryOfTheLookUpBeforeIt) {
+  for (const char* name : {"a.sd", "b.sd", "c.sd", "d.sd"}) write(name, "text");
+  InputLog log;
+  {
+    platform::ScopedHost scope(log);
+    InputLog::Pause pause;  // the calls in between are not inputs themselves
+    platform::stat(win("c.sd"));
+    platform::writefile(win("c.sd"), "written");
+    platform::stat(win("d.sd"));
+    platform::runchild("no-such-program-here", false);
+    platform::stat(win("b.sd"));
+  }
+  {
+    platform::ScopedHost scope(log);
+    for (const char* name : {"a.sd", "b.sd", "c.sd", "d.sd"}) platform::readfile(win(name));
+  }
+  std::map<std::string, bool> carried;
+  for (const Input& in : log.inputs())
+    if (in.kind == 'R') carried[in.path] = in.before.has_value();
+  EXPECT_EQ(
+      carried,
+      (std::map<std::string, bool>{
+          {win("a.sd"), false}, {win("b.sd"), true}, {win("c.sd"), false}, {win("d.sd"), false}}));
+  for (const Input& in : log.inputs()) {
+    if (in.kind == 'R' && in.before) {
+      EXPECT_EQ(in.before->size, 4u) << in.path;
+    }
+  }
 }
 
 TEST_F(InputLogTest, AnswersNoFileHoldsMakeTheBuildVolatile) {
