@@ -11,10 +11,10 @@
 // made under another key, counts as empty: every page is built.
 //
 // The file holds each path once, each distinct input once (its kind, path,
-// value and, for a file's content, the size and time it had), and per page
-// the numbers of its inputs. A run checks each input at most once between
-// two page builds, and answers a look-up and a content input of the same
-// path with one look at the file.
+// value and, for a file's content, the size and time it had), per page the
+// numbers of its inputs, and what the last unlisted-file walk rested on. A
+// run checks each input at most once between two page builds, and answers a
+// look-up and a content input of the same path with one look at the file.
 
 #include <cstdint>
 #include <deque>
