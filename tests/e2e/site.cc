@@ -128,14 +128,16 @@ RunResult Site::run(std::string_view args, std::string_view input, std::string_v
   for (int attempt = 0;; ++attempt) {
     int raw = std::system(cmd.c_str());
     r = {read(".e2e-out"), WIFEXITED(raw) ? WEXITSTATUS(raw) : 255};
-    // The program reports every failure on its standard output, so a failure
-    // without a word is the launcher's: Wine on a loaded machine now and then
-    // fails to start a process. The program never ran, so it is started
-    // again, at most twice.
-    bool unlaunched = !launcher.empty() && r.out.empty() && r.status != 0 && r.status != 124;
+    // The program never writes to its standard error, so a failed run that
+    // wrote nothing but words on standard error is the launcher's: Wine on
+    // a loaded machine now and then fails to start a process. The program
+    // never ran, so it is started again, at most twice.
+    std::string err = read(".e2e-err");
+    bool unlaunched =
+        !launcher.empty() && r.out.empty() && !err.empty() && r.status != 0 && r.status != 124;
     if (!unlaunched || attempt == 2) break;
     std::fprintf(stderr, "the launcher did not start the program (status %d): %s\n", r.status,
-                 read(".e2e-err").c_str());
+                 err.c_str());
   }
   remove(".e2e-in");
   remove(".e2e-out");
