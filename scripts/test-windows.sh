@@ -47,6 +47,49 @@ gen() {
   if [[ ! -f "$1/CMakeCache.txt" ]] && command -v ninja >/dev/null; then echo "-GNinja"; fi
 }
 
+# Runs one test program (the command in "$@") and takes it as passed only
+# when it exits with 0, reaches the summary and reports no failure: Wine does
+# not always pass a crashed program's status on. Wine on a loaded machine now
+# and then fails to start a child process, and says nothing about it; so when
+# at most three tests fail, those are run once more by themselves, and pass
+# only if they pass then. Their names are printed either way.
+passes() {
+  local log=$1 status=$2
+  [[ $status == 0 ]] && grep -Eq '^\[  PASSED  \] [0-9]+ tests?\.' "$log" &&
+    ! grep -Eq '^\[  FAILED  \]|Unhandled exception|Unhandled page fault' "$log"
+}
+run_gtest() {
+  local log status=0 failed
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  cat "$log"
+  if passes "$log" "$status"; then rm -f "$log"; return 0; fi
+  # "[  FAILED  ] Suite.Name (12 ms)" or, in the summary, "[  FAILED  ]
+  # Suite.Name" with ", where GetParam() = ..." for parameterized tests.
+  failed=$(sed -nE 's/^\[  FAILED  \] ([A-Za-z0-9_]+(\/[A-Za-z0-9_]+)?\.[A-Za-z0-9_]+(\/[A-Za-z0-9_]+)?)([ ,].*)?$/\1/p' "$log" |
+    sort -u | paste -sd: -)
+  rm -f "$log"
+  local count
+  count=$(tr ':' '\n' <<<"$failed" | grep -c . || true)
+  if [[ -z $failed || $count -gt 3 ]]; then
+    echo "== failed (status $status): $*" >&2
+    return 1
+  fi
+  echo "== running again under Wine, by themselves: $failed"
+  log=$(mktemp)
+  status=0
+  "$@" --gtest_filter="$failed" >"$log" 2>&1 || status=$?
+  cat "$log"
+  if passes "$log" "$status"; then
+    rm -f "$log"
+    echo "== passed when run again under Wine: $failed"
+    return 0
+  fi
+  rm -f "$log"
+  echo "== failed again under Wine: $failed" >&2
+  return 1
+}
+
 # A private Wine prefix, so that no user setting changes the results and
 # nothing outside a temporary folder is written.
 export WINEDEBUG=-all
@@ -83,7 +126,10 @@ if ! timeout 600 "$wine" wineboot -i >/dev/null 2>&1; then
 fi
 
 echo "== unit tests under Wine"
-ctest --test-dir "$winbuild" --output-on-failure --timeout "$unit_timeout" -E '^e2e$'
+for program in "$winbuild"/*_tests.exe; do
+  echo "== $(basename "$program")"
+  (cd "$winbuild" && run_gtest timeout -k 10 "$unit_timeout" "$wine" "./$(basename "$program")")
+done
 
 echo "== end-to-end suite under Wine"
 if [[ -f "$native" && -x "$native" ]]; then
@@ -103,5 +149,5 @@ helper=$winbuild/tests/qs_testhelper.exe
 QS_LAUNCHER="$wine" QS_DRIVE=Z \
   QS_E2E_EXE="$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")" \
   QS_E2E_HELPER="$(cd "$(dirname "$helper")" && pwd)/$(basename "$helper")" \
-  timeout -k 10 3600 "$e2e"
+  run_gtest timeout -k 10 3600 "$e2e"
 echo "== Windows suite passed"

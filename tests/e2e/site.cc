@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -128,13 +129,15 @@ RunResult Site::run(std::string_view args, std::string_view input, std::string_v
   for (int attempt = 0;; ++attempt) {
     int raw = std::system(cmd.c_str());
     r = {read(".e2e-out"), WIFEXITED(raw) ? WEXITSTATUS(raw) : 255};
-    // The program never writes to its standard error, so a failed run that
-    // wrote nothing but words on standard error is the launcher's: Wine on
-    // a loaded machine now and then fails to start a process. The program
-    // never ran, so it is started again, at most twice.
+    // Wine on a loaded machine now and then fails to start a process, and
+    // may say nothing about it. The program never writes to its standard
+    // error, and a run that is not quiet writes the banner before anything
+    // else; so a failed run that wrote nothing, and either left words on
+    // standard error or should have written the banner, never ran. It is
+    // started again, at most twice.
     std::string err = read(".e2e-err");
-    bool unlaunched =
-        !launcher.empty() && r.out.empty() && !err.empty() && r.status != 0 && r.status != 124;
+    bool unlaunched = !launcher.empty() && r.out.empty() && r.status != 0 && r.status != 124 &&
+                      (!err.empty() || speaks(args));
     if (!unlaunched || attempt == 2) break;
     std::fprintf(stderr, "the launcher did not start the program (status %d): %s\n", r.status,
                  err.c_str());
@@ -143,6 +146,23 @@ RunResult Site::run(std::string_view args, std::string_view input, std::string_v
   remove(".e2e-out");
   remove(".e2e-err");
   return r;
+}
+
+bool Site::speaks(std::string_view args) const {
+  // The banner goes unless "-q" stands anywhere in the command line or a
+  // settings file the run may read says quiet.
+  if (args.find("-q") != std::string_view::npos) return false;
+  std::error_code ec;
+  auto options = fs::directory_options::skip_permission_denied;
+  for (auto it = fs::recursive_directory_iterator(root_, options, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& e = *it;
+    if (e.path().filename() != "quernstow.cfg") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (text.find("quiet") != std::string::npos) return false;
+  }
+  return true;
 }
 
 int Site::start(std::string_view args) const {

@@ -64,6 +64,10 @@ class Site {
   static std::string exename();
 
  private:
+  /// True when a run with these arguments writes the banner first: no
+  /// "-q" in them and no settings file of the site says quiet.
+  bool speaks(std::string_view args) const;
+
   testing::TempFolder top_;  // removed at the end
   std::string root_;         // the installation
 };
