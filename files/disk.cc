@@ -235,6 +235,16 @@ void removepage(std::string_view path) {
   }
 }
 
+/// Closes a file from writeunnamed when it goes out of scope: one that was
+/// never linked is gone with it.
+struct UnnamedFile {
+  platform::UnnamedId id;
+  explicit UnnamedFile(platform::UnnamedId file) : id(file) {}
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+  ~UnnamedFile() { platform::dropunnamed(id); }
+};
+
 std::string withcrlf(std::string_view text) {
   std::string r;
   r.reserve(text.size() + text.size() / 32 + 16);
@@ -271,11 +281,13 @@ void filecopy(std::string_view source, std::string_view target) {
 }
 
 // The page is never seen half written, and at every moment the page or its
-// backup holds the last good version: the new text is written whole under a
-// temporary name first; only then the old backup goes, the page becomes the
-// backup and the new file takes the page's name. Every rename goes onto a
-// name that does not exist, which also keeps the file system from forcing
-// the data out at once. A failure removes the temporary file.
+// backup holds the last good version: the new text is written whole first,
+// into a file without a name where the host has such files (a killed run
+// then leaves nothing behind), else under a temporary name; only then the
+// old backup goes, the page becomes the backup and the new file takes the
+// page's name. Every rename or link goes onto a name that does not exist,
+// which also keeps the file system from forcing the data out at once. A
+// failure leaves no new file behind.
 void savetext(std::string_view path, std::string_view text) {
   refuseforbidden(path, "writing");
   std::optional<platform::Entry> existing = platform::stat(path);
@@ -283,9 +295,17 @@ void savetext(std::string_view path, std::string_view text) {
     if (existing->attributes & platform::kFolder) refuse(kAccessDenied, "writing", path);
     if (existing->attributes & platform::kReadOnly) refuse(kAccessDenied, "writing", path);
   }
+  std::string bytes = withcrlf(text);
+  std::optional<platform::UnnamedId> unnamed = platform::writeunnamed(path, bytes);
+  if (unnamed) {
+    UnnamedFile file(*unnamed);
+    if (existing && !keepbackup(path)) removepage(path);
+    platform::linkunnamed(file.id, path);
+    return;
+  }
   std::string temporary = temporaryname(path);
   try {
-    platform::writefile(temporary, withcrlf(text));
+    platform::writefile(temporary, bytes);
     if (existing && !keepbackup(path)) removepage(path);
     platform::renamefile(temporary, path);
   } catch (const RuntimeError&) {

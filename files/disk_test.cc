@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -403,6 +404,31 @@ TEST(Platform, RenameRefusesAnExistingTarget) {
   platform::renamefile(t.win("A"), t.win("c"));
   EXPECT_EQ(t.read("c"), "1");
   EXPECT_FALSE(t.exists("a"));
+}
+
+// A file written without a name is seen only once linked, onto a name that
+// exists in no letter case; one never linked leaves nothing. A host without
+// such files says so, and a page is then saved under a temporary name.
+TEST(Platform, AnUnnamedFileAppearsOnlyWhenLinked) {
+  TempFolder t;
+  t.write("Sub/taken.html", "kept");
+  EXPECT_FALSE(fileexists(t.win("sub\\none")));  // reads Sub's names
+  std::optional<platform::UnnamedId> file = platform::writeunnamed(t.win("sub\\page.html"), "new");
+  if (!file) GTEST_SKIP() << "this host has no files without a name";
+  auto listing = [&] { return names(listfolder(t.win("Sub\\*"), kMaskFiles)); };
+  EXPECT_EQ(listing(), std::vector<std::string>{"taken.html"});
+  for (const char* taken : {"Sub\\taken.html", "sub\\TAKEN.HTML"})
+    EXPECT_EQ(errorof([&] { platform::linkunnamed(*file, t.win(taken)); }), 7183) << taken;
+  EXPECT_EQ(errorof([&] { platform::linkunnamed(*file, t.win("Sub\\no\\page.html")); }), 7003);
+  platform::linkunnamed(*file, t.win("SUB\\Page.html"));
+  platform::dropunnamed(*file);
+  EXPECT_EQ(t.read("Sub/Page.html"), "new");
+  EXPECT_EQ(t.read("Sub/taken.html"), "kept");
+  EXPECT_TRUE(fileexists(t.win("sub\\page.html")));
+
+  platform::dropunnamed(*platform::writeunnamed(t.win("Sub\\gone.html"), "never seen"));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"Page.html", "taken.html"}));
+  EXPECT_EQ(errorof([&] { platform::writeunnamed(t.win("none\\page.html"), "x"); }), 7003);
 }
 
 #ifndef _WIN32

@@ -193,6 +193,16 @@ void InputLog::writefile(std::string_view path, std::string_view bytes) {
   looked_.erase(std::string(path));
   inner_.writefile(path, bytes);
 }
+std::optional<platform::UnnamedId> InputLog::writeunnamed(std::string_view path,
+                                                          std::string_view bytes) {
+  unrecordable();
+  return inner_.writeunnamed(path, bytes);
+}
+void InputLog::linkunnamed(platform::UnnamedId file, std::string_view path) {
+  unrecordable();
+  looked_.erase(std::string(path));
+  inner_.linkunnamed(file, path);
+}
 int InputLog::runchild(std::string_view commandline, bool direct) {
   unrecordable();
   looked_.clear();  // a child may write any file

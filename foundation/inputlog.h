@@ -88,6 +88,9 @@ class InputLog final : public platform::ForwardingHost {
   void copyfile(std::string_view from, std::string_view to) override;
   std::string readfile(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
+  std::optional<platform::UnnamedId> writeunnamed(std::string_view path,
+                                                  std::string_view bytes) override;
+  void linkunnamed(platform::UnnamedId file, std::string_view path) override;
   int runchild(std::string_view commandline, bool direct) override;
 
  private:

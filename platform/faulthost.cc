@@ -111,6 +111,22 @@ void FaultHost::writefile(std::string_view path, std::string_view bytes) {
   inner_.writefile(path, bytes);
 }
 
+// Counted only where the inner host has unnamed files, so that a save
+// counts the same calls on every host: one write, then a rename or link.
+std::optional<UnnamedId> FaultHost::writeunnamed(std::string_view path, std::string_view bytes) {
+  std::optional<UnnamedId> file = inner_.writeunnamed(path, bytes);
+  if (file && fails(kFaultWrite, path)) {
+    inner_.dropunnamed(*file);
+    raisefault();
+  }
+  return file;
+}
+
+void FaultHost::linkunnamed(UnnamedId file, std::string_view path) {
+  if (fails(kFaultRename, path)) raisefault();
+  inner_.linkunnamed(file, path);
+}
+
 std::optional<LockId> FaultHost::lockfile(std::string_view path, int waitms) {
   if (fails(kFaultLock, path)) raisefault();
   return inner_.lockfile(path, waitms);

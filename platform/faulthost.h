@@ -27,9 +27,10 @@ namespace qs::platform {
 /// The kinds of call a FaultHost counts, as bits of a mask.
 enum FaultKind : unsigned {
   kFaultRead = 1u << 0,        // readfile
-  kFaultWrite = 1u << 1,       // writefile: creates or truncates, then writes
+  kFaultWrite = 1u << 1,       // writefile: creates or truncates, then writes;
+                               // writeunnamed where the host has such files
   kFaultCopy = 1u << 2,        // copyfile
-  kFaultRename = 1u << 3,      // renamefile
+  kFaultRename = 1u << 3,      // renamefile, linkunnamed
   kFaultRemove = 1u << 4,      // removefile
   kFaultMakeFolder = 1u << 5,  // makefolder
   kFaultList = 1u << 6,        // listfolder
@@ -86,6 +87,8 @@ class FaultHost final : public ForwardingHost {
   void copyfile(std::string_view from, std::string_view to) override;
   std::string readfile(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
+  std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) override;
+  void linkunnamed(UnnamedId file, std::string_view path) override;
   std::optional<LockId> lockfile(std::string_view path, int waitms) override;
   int runchild(std::string_view commandline, bool direct) override;
 

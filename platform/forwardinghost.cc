@@ -80,6 +80,19 @@ void ForwardingHost::writefile(std::string_view path, std::string_view bytes) {
   inner_.writefile(path, bytes);
 }
 
+std::optional<UnnamedId> ForwardingHost::writeunnamed(std::string_view path,
+                                                      std::string_view bytes) {
+  return inner_.writeunnamed(path, bytes);
+}
+
+void ForwardingHost::linkunnamed(UnnamedId file, std::string_view path) {
+  inner_.linkunnamed(file, path);
+}
+
+void ForwardingHost::dropunnamed(UnnamedId file) {
+  inner_.dropunnamed(file);
+}
+
 std::optional<LockId> ForwardingHost::lockfile(std::string_view path, int waitms) {
   return inner_.lockfile(path, waitms);
 }

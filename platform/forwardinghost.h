@@ -37,6 +37,9 @@ class ForwardingHost : public Host {
   void copyfile(std::string_view from, std::string_view to) override;
   std::string readfile(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
+  std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) override;
+  void linkunnamed(UnnamedId file, std::string_view path) override;
+  void dropunnamed(UnnamedId file) override;
   std::optional<LockId> lockfile(std::string_view path, int waitms) override;
   void unlockfile(LockId lock) override;
   int runchild(std::string_view commandline, bool direct) override;

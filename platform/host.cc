@@ -132,6 +132,18 @@ void writefile(std::string_view path, std::string_view bytes) {
   named("writing", path, [&] { currenthost().writefile(path, bytes); });
 }
 
+std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) {
+  return named("writing", path, [&] { return currenthost().writeunnamed(path, bytes); });
+}
+
+void linkunnamed(UnnamedId file, std::string_view path) {
+  named("writing", path, [&] { currenthost().linkunnamed(file, path); });
+}
+
+void dropunnamed(UnnamedId file) {
+  currenthost().dropunnamed(file);
+}
+
 std::optional<LockId> lockfile(std::string_view path, int waitms) {
   return named("locking", path, [&] { return currenthost().lockfile(path, waitms); });
 }

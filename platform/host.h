@@ -45,6 +45,9 @@ class Host {
   virtual void copyfile(std::string_view from, std::string_view to) = 0;
   virtual std::string readfile(std::string_view path) = 0;
   virtual void writefile(std::string_view path, std::string_view bytes) = 0;
+  virtual std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) = 0;
+  virtual void linkunnamed(UnnamedId file, std::string_view path) = 0;
+  virtual void dropunnamed(UnnamedId file) = 0;
   virtual std::optional<LockId> lockfile(std::string_view path, int waitms) = 0;
   virtual void unlockfile(LockId lock) = 0;
   virtual int runchild(std::string_view commandline, bool direct) = 0;

@@ -881,6 +881,15 @@ std::string readfile(PosixState& s, std::string_view path) {
   return r;
 }
 
+void writeall(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(winerror(errno));
+    done += static_cast<size_t>(n);
+  }
+}
+
 void writefile(PosixState& s, std::string_view path, std::string_view bytes) {
   Resolved r = resolvefull(s.folders, hostform(path));
   const std::string& p = r.path;
@@ -888,13 +897,52 @@ void writefile(PosixState& s, std::string_view path, std::string_view bytes) {
   Fd f(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (f.fd < 0) failerrno(errno, p);
   s.folders.noteentry(p, true);
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(winerror(errno));
-    done += static_cast<size_t>(n);
-  }
+  writeall(f.fd, bytes);
   if (::close(f.release()) != 0) fail(winerror(errno));
+}
+
+// A file without a name (O_TMPFILE) is given one through /proc/self/fd,
+// which needs no privilege; where either is missing the caller writes under
+// a temporary name instead.
+bool unnamedfiles() {
+  static const bool procfd = ::access("/proc/self/fd", X_OK) == 0;
+  return procfd;
+}
+
+std::optional<UnnamedId> writeunnamed(PosixState& s, std::string_view path,
+                                      std::string_view bytes) {
+  if (!unnamedfiles()) return std::nullopt;
+  constexpr int kFlags = O_TMPFILE | O_WRONLY | O_CLOEXEC;
+  // The folder as written first; only one that is not there needs matching
+  // by letter case.
+  std::string folder = parentof(hostform(path));
+  Fd f(::open(folder.c_str(), kFlags, 0666));
+  if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    folder = resolve(s.folders, folder);
+    f.fd = ::open(folder.c_str(), kFlags, 0666);
+  }
+  if (f.fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    if (errno == ENOENT || errno == ENOTDIR) fail(kPathNotFound);
+    fail(winerror(errno));
+  }
+  writeall(f.fd, bytes);
+  return f.release();
+}
+
+void linkunnamed(PosixState& s, UnnamedId file, std::string_view path) {
+  Resolved t = resolvefull(s.folders, hostform(path));
+  if (t.looked || (!t.missing && entryexists(t.path))) fail(kAlreadyExists);
+  std::string proc = "/proc/self/fd/" + std::to_string(file);
+  if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, t.path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno == EEXIST) fail(kAlreadyExists);
+    failerrno(errno, t.path);
+  }
+  s.folders.noteentry(t.path, true);
+}
+
+void dropunnamed(UnnamedId file) {
+  ::close(static_cast<int>(file));
 }
 
 int runchild(PosixState& s, std::string_view commandline, bool direct) {
@@ -976,6 +1024,13 @@ class PosixHost final : public Host {
   void writefile(std::string_view path, std::string_view bytes) override {
     posixhost::writefile(s_, path, bytes);
   }
+  std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) override {
+    return posixhost::writeunnamed(s_, path, bytes);
+  }
+  void linkunnamed(UnnamedId file, std::string_view path) override {
+    posixhost::linkunnamed(s_, file, path);
+  }
+  void dropunnamed(UnnamedId file) override { posixhost::dropunnamed(file); }
   std::optional<LockId> lockfile(std::string_view path, int waitms) override {
     return posixhost::lockfile(s_, path, waitms);
   }

@@ -435,6 +435,15 @@ class Win32Host final : public Host {
   void writefile(std::string_view path, std::string_view bytes) override {
     win32host::writefile(path, bytes);
   }
+  // Windows has no files without a name: a page is written under a
+  // temporary name and renamed.
+  std::optional<UnnamedId> writeunnamed(std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+  void linkunnamed(UnnamedId, std::string_view) override {
+    qs::raise(qs::err::kSystemBase + ERROR_INVALID_HANDLE, kUnit, 0);
+  }
+  void dropunnamed(UnnamedId) override {}
   std::optional<LockId> lockfile(std::string_view path, int waitms) override {
     return win32host::lockfile(path, waitms);
   }

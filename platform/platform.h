@@ -95,6 +95,20 @@ std::string readfile(std::string_view path);
 /// it. A read-only file raises 7005.
 void writefile(std::string_view path, std::string_view bytes);
 
+/// A file written whole that has no name yet (an open handle).
+using UnnamedId = std::intptr_t;
+/// Writes bytes to a new file in the folder of path that no one can see
+/// until linkunnamed gives it a name, so that a failure or a killed run
+/// leaves nothing behind; nothing when the host or its file system has no
+/// such files (the caller then writes under a temporary name). A failure
+/// raises and leaves nothing.
+std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes);
+/// Gives a file from writeunnamed the name path, which must name nothing: an
+/// existing entry raises 7183. The file stays open until dropunnamed.
+void linkunnamed(UnnamedId file, std::string_view path);
+/// Closes a file from writeunnamed; one never linked is gone with it.
+void dropunnamed(UnnamedId file);
+
 /// An OS lock held on a file.
 using LockId = std::intptr_t;
 /// Opens path (created when missing) and takes its exclusive OS lock,
