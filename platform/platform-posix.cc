@@ -28,6 +28,7 @@
 #include "foundation/error.h"
 #include "platform/codepage.h"
 #include "platform/host.h"
+#include "platform/rereads-posix.h"
 #include "platform/stdstreams.h"
 
 extern char** environ;
@@ -679,6 +680,7 @@ int waitchild(pid_t pid) {
 struct PosixState {
   std::vector<std::string> args;
   FolderCache folders;
+  Rereads rereads;
 };
 
 // The operations of the POSIX host. They call one another directly, never
@@ -690,6 +692,7 @@ void init(PosixState& s, int argc, char** argv) {
   // A run starts knowing no folder's names (runs within one process, as in
   // tests, must not inherit them).
   s.folders.clear();
+  s.rereads.clear();
 }
 
 std::string commandline(const PosixState& s) {
@@ -853,6 +856,11 @@ std::string readfile(PosixState& s, std::string_view path) {
   // matching by letter case. Opened without waiting: a FIFO would block here
   // until a writer came.
   std::string p = h.path;
+  if (s.rereads.keeps(p)) {
+    struct stat now;
+    if (::stat(p.c_str(), &now) == 0)
+      if (const std::string* kept = s.rereads.find(p, now)) return *kept;
+  }
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   Fd f(::open(p.c_str(), kFlags));
   if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
@@ -878,6 +886,7 @@ std::string readfile(PosixState& s, std::string_view path) {
     got += static_cast<size_t>(n);
   }
   r.resize(got);
+  if (p == h.path) s.rereads.note(p, st, ::time(nullptr), r);
   return r;
 }
 
