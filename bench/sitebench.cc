@@ -308,6 +308,11 @@ fs::path preparesite(const Setup& s, int pages, bool extra = false) {
   std::fflush(stdout);
   generatesite(site, pages, extra);
   fs::copy_file(s.builder, site / "quernstow", fs::copy_options::overwrite_existing);
+  // The site is timed as an author's site is built: from files written a
+  // while before. A file written within two seconds of a read is read again
+  // however its stamp looks (by an incremental build, and by the builder's
+  // reuse of fragments it has read before), so the sources settle first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   return site;
 }
 
@@ -426,9 +431,6 @@ void setincremental(const fs::path& site, bool on) {
 /// watch verb's time from a save to the page written.
 void incrementalfigures(const Setup& s, int pages) {
   fs::path site = preparesite(s, pages, true);
-  // A file written within two seconds of a run is read again by the next
-  // one however its stamp looks: the sources are left to settle first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   std::vector<Run> fresh, freshinc, nochange;
   std::vector<double> ratio;
   auto timed = [&](bool incremental, bool clear, std::vector<Run>& into) {
