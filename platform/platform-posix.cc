@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -681,6 +682,14 @@ struct PosixState {
   std::vector<std::string> args;
   FolderCache folders;
   Rereads rereads;
+  // The last look-up of a file, while no other call has been made since: a
+  // read of the same path right after it needs no look of its own to tell
+  // whether kept bytes still hold.
+  struct Look {
+    std::string path;
+    struct stat st;
+  };
+  std::optional<Look> lastlook;
 };
 
 // The operations of the POSIX host. They call one another directly, never
@@ -754,6 +763,7 @@ LocalTime now() {
 }
 
 std::vector<Entry> listfolder(PosixState& s, std::string_view folder) {
+  s.lastlook.reset();
   std::string p = host(s.folders, folder);
   bool ok = false;
   std::vector<std::string> names = sortednames(p, &ok);
@@ -768,6 +778,7 @@ std::vector<Entry> listfolder(PosixState& s, std::string_view folder) {
 }
 
 std::optional<Entry> stat(PosixState& s, std::string_view path) {
+  s.lastlook.reset();
   HostPath h = tohostform(path);
   if (!h.exists) return std::nullopt;
   Resolved r = resolvefull(s.folders, h.path);
@@ -781,10 +792,12 @@ std::optional<Entry> stat(PosixState& s, std::string_view path) {
       fail(winerror(errno));
     }
   }
+  if (S_ISREG(st.st_mode)) s.lastlook = PosixState::Look{r.path, st};
   return entryof(finalstep(r.path), st);
 }
 
 void makefolder(PosixState& s, std::string_view path) {
+  s.lastlook.reset();
   std::string p = host(s.folders, path);
   if (::mkdir(p.c_str(), 0777) != 0) {
     if (errno == ENOENT) fail(kPathNotFound);
@@ -795,6 +808,7 @@ void makefolder(PosixState& s, std::string_view path) {
 }
 
 void removefile(PosixState& s, std::string_view path) {
+  s.lastlook.reset();
   Resolved r = resolvefull(s.folders, hostform(path));
   const std::string& p = r.path;
   refuseifreadonly(r);
@@ -824,6 +838,7 @@ bool movedaswritten(const std::string& from, const std::string& to) {
 }
 
 void renamefile(PosixState& s, std::string_view from, std::string_view to) {
+  s.lastlook.reset();
   std::string fromhost = hostform(from);
   Resolved t = resolvefull(s.folders, hostform(to));
   if (t.missing && movedaswritten(fromhost, t.path)) return notemove(s, fromhost, t.path);
@@ -840,6 +855,7 @@ void writefile(PosixState& s, std::string_view path, std::string_view bytes);
 // Like the Windows copy, the target keeps the source's last-write time and
 // read-only attribute.
 void copyfile(PosixState& s, std::string_view from, std::string_view to) {
+  s.lastlook.reset();
   writefile(s, to, readfile(s, from));
   std::string f = host(s.folders, from), t = host(s.folders, to);
   struct stat st;
@@ -856,9 +872,12 @@ std::string readfile(PosixState& s, std::string_view path) {
   // matching by letter case. Opened without waiting: a FIFO would block here
   // until a writer came.
   std::string p = h.path;
+  std::optional<PosixState::Look> look = std::exchange(s.lastlook, std::nullopt);
   if (s.rereads.keeps(p)) {
     struct stat now;
-    if (::stat(p.c_str(), &now) == 0)
+    bool looked = look && look->path == p;
+    if (looked) now = look->st;
+    if (looked || ::stat(p.c_str(), &now) == 0)
       if (const std::string* kept = s.rereads.find(p, now)) return *kept;
   }
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
@@ -900,6 +919,7 @@ void writeall(int fd, std::string_view bytes) {
 }
 
 void writefile(PosixState& s, std::string_view path, std::string_view bytes) {
+  s.lastlook.reset();
   Resolved r = resolvefull(s.folders, hostform(path));
   const std::string& p = r.path;
   refuseifreadonly(r);
@@ -920,6 +940,7 @@ bool unnamedfiles() {
 
 std::optional<UnnamedId> writeunnamed(PosixState& s, std::string_view path,
                                       std::string_view bytes) {
+  s.lastlook.reset();
   if (!unnamedfiles()) return std::nullopt;
   constexpr int kFlags = O_TMPFILE | O_WRONLY | O_CLOEXEC;
   // The folder as written first; only one that is not there needs matching
@@ -940,6 +961,7 @@ std::optional<UnnamedId> writeunnamed(PosixState& s, std::string_view path,
 }
 
 void linkunnamed(PosixState& s, UnnamedId file, std::string_view path) {
+  s.lastlook.reset();
   Resolved t = resolvefull(s.folders, hostform(path));
   if (t.looked || (!t.missing && entryexists(t.path))) fail(kAlreadyExists);
   std::string proc = "/proc/self/fd/" + std::to_string(file);
@@ -955,6 +977,7 @@ void dropunnamed(UnnamedId file) {
 }
 
 int runchild(PosixState& s, std::string_view commandline, bool direct) {
+  s.lastlook.reset();
   std::vector<std::string> args = splitcommand(commandline);
   if (args.empty()) return 0;
   for (std::string& a : args) a = hostargument(s.folders, a);
@@ -980,6 +1003,7 @@ int runchild(PosixState& s, std::string_view commandline, bool direct) {
 // process ends, also by a signal; the descriptor is not inherited by
 // children (O_CLOEXEC, and spawn closes the rest).
 std::optional<LockId> lockfile(PosixState& s, std::string_view path, int waitms) {
+  s.lastlook.reset();
   std::string p = host(s.folders, path);
   Fd f(::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (f.fd < 0) failerrno(errno, p);

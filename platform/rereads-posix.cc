@@ -38,8 +38,7 @@ void Rereads::note(const std::string& path, const struct stat& st, time_t now,
   bool again = !added && same(s, st);
   if (s.kept) keptbytes_ -= s.bytes.size();
   s = Seen{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, false, {}};
-  if (settled && again && bytes.size() <= kLargestKept &&
-      keptbytes_ + bytes.size() <= kKeptBytes) {
+  if (settled && again && bytes.size() <= kLargestKept && keptbytes_ + bytes.size() <= kKeptBytes) {
     s.kept = true;
     s.bytes.assign(bytes);
     keptbytes_ += bytes.size();

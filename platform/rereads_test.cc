@@ -1,8 +1,6 @@
 // Kept texts: a read takes the kept bytes only when a look at the file shows
 // it is the very file read, unchanged and settled since.
 #ifndef _WIN32
-#include "platform/rereads-posix.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/rereads-posix.h"
 #include "tests/support/tempfolder.h"
 
 namespace qs::platform {
@@ -86,23 +85,37 @@ TEST(Rereads, NeverKeptWhenTheLookCannotVouchForTheBytes) {
   }
 }
 
+/// Writes text over the start of a file, then puts its last-write time back.
+void rewriteundertheoldtime(const testing::TempFolder& t, const char* rel, const char* text) {
+  struct stat before;
+  ASSERT_EQ(::stat(t.host(rel).c_str(), &before), 0);
+  {
+    std::ofstream out(t.host(rel), std::ios::binary | std::ios::in | std::ios::out);
+    out << text;
+  }
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, t.host(rel).c_str(), times, 0), 0);
+}
+
 // Through the host: a file rewritten in place with the same size and its
-// old last-write time put back is read afresh, as its change time moved.
+// old last-write time put back is read afresh, as its change time moved;
+// so is one rewritten after a look-up of it when another call came between.
 TEST(Rereads, AFileRewrittenUnderItsOldTimesIsReadAfresh) {
   testing::TempFolder t;
   t.write("f.sd", "one");
+  t.write("g.sd", "three");
   std::this_thread::sleep_for(std::chrono::milliseconds(1000 * Rereads::kSettleSeconds + 1100));
   EXPECT_EQ(readfile(t.win("f.sd")), "one");
   EXPECT_EQ(readfile(t.win("f.sd")), "one");  // kept from here on
-  struct stat before;
-  ASSERT_EQ(::stat(t.host("f.sd").c_str(), &before), 0);
-  {
-    std::ofstream out(t.host("f.sd"), std::ios::binary | std::ios::in | std::ios::out);
-    out << "two";
-  }
-  struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(::utimensat(AT_FDCWD, t.host("f.sd").c_str(), times, 0), 0);
+  rewriteundertheoldtime(t, "f.sd", "two");
   EXPECT_EQ(readfile(t.win("f.sd")), "two");
+
+  EXPECT_EQ(readfile(t.win("g.sd")), "three");
+  EXPECT_EQ(readfile(t.win("g.sd")), "three");
+  ASSERT_TRUE(stat(t.win("g.sd")));
+  writefile(t.win("other.txt"), "x");
+  rewriteundertheoldtime(t, "g.sd", "four!");
+  EXPECT_EQ(readfile(t.win("g.sd")), "four!");
 }
 
 }  // namespace
