@@ -286,6 +286,7 @@ void IncrementalBuild::load() {
     pageinputs_.clear();
     pages_.clear();
     pagebykey_ = Index();
+    writer_.clear();
     walk_.reset();
     loaded_.clear();
     return;
@@ -347,8 +348,10 @@ bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
   p.endct = f[6];
   p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
   if (std::optional<uint32_t> earlier = findpage(p.key)) pages_[*earlier].live = false;
-  pagebykey_.insert(texthash(p.key), static_cast<uint32_t>(pages_.size()));
+  auto number = static_cast<uint32_t>(pages_.size());
+  pagebykey_.insert(texthash(p.key), number);
   pages_.push_back(p);
+  writtenby(p.output, number);
   return true;
 }
 
@@ -382,12 +385,50 @@ std::string IncrementalBuild::pagekey(const std::string& pagename) const {
   return digest(key);
 }
 
+void IncrementalBuild::writtenby(uint32_t path, uint32_t page) {
+  if (writer_.size() <= path) writer_.resize(paths_.size(), kNone);
+  uint32_t& writer = writer_[path];
+  if (writer != kNone && writer != page) pages_[writer].live = false;
+  writer = page;
+}
+
+void IncrementalBuild::lookahead() {
+  lookedahead_ = true;
+  // Only while nothing has been written: the answers stand for this epoch.
+  if (epoch_ != 1) return;
+  aheadslot_.assign(paths_.size(), kNone);
+  std::vector<std::string_view> paths;
+  std::deque<std::string> plain;  // the paths written with escapes, decoded
+  for (const PageRecord& p : pages_) {
+    if (!p.live) continue;
+    for (uint32_t k = p.first; k < p.first + p.count; ++k) {
+      const InputRecord& r = inputs_[pageinputs_[k]];
+      // What was found, as a file's content or a look-up; paths that were
+      // missing are answered by their folder (see knownabsent).
+      bool found =
+          r.kind == 'R' ? !r.value.starts_with('!') : r.kind == 'E' && r.value.starts_with('+');
+      if (!found || aheadslot_[r.path] != kNone) continue;
+      aheadslot_[r.path] = static_cast<uint32_t>(paths.size());
+      std::string_view path = paths_[r.path];
+      if (path.find('%') != std::string_view::npos) path = plain.emplace_back(plainform(path));
+      paths.push_back(path);
+    }
+  }
+  ahead_ = platform::statmany(paths);
+}
+
 const IncrementalBuild::Look& IncrementalBuild::look(uint32_t path) {
   if (look_.path == path && look_.epoch == epoch_) return look_;
   look_.path = path;
   look_.epoch = epoch_;
   look_.entry.reset();
   look_.failure.clear();
+  if (epoch_ == 1 && path < aheadslot_.size() && aheadslot_[path] != kNone) {
+    if (const std::optional<platform::Entry>& e = ahead_[aheadslot_[path]]) {
+      look_.entry = e;
+      return look_;
+    }
+  }
   std::string scratch;
   try {
     look_.entry = platform::stat(plainview(paths_[path], scratch));
@@ -458,6 +499,38 @@ std::optional<IncrementalBuild::Stamp> IncrementalBuild::stampnow(std::string_vi
   return stampof(*e);
 }
 
+bool IncrementalBuild::listedfile(std::string_view path) {
+  size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return false;
+  std::string_view folder = path.substr(0, slash);
+  auto it = filesin_.find(folder);
+  if (it == filesin_.end()) {
+    std::optional<std::vector<std::string>> names;
+    try {
+      names = platform::listfiles(folder);
+      std::sort(names->begin(), names->end());
+    } catch (const RuntimeError&) {
+      // Not known to be there: the look at the output itself follows.
+    }
+    it = filesin_.emplace(std::string(folder), std::move(names)).first;
+  }
+  return it->second &&
+         std::binary_search(it->second->begin(), it->second->end(), path.substr(slash + 1));
+}
+
+bool IncrementalBuild::outputthere(const PageRecord& p) {
+  std::string scratch;
+  std::string_view path = plainview(paths_[p.output], scratch);
+  // Before any page is built its output can only be as the last run left
+  // it, but for an edit by hand in the build folder, which is not looked
+  // for: one listing of the folder answers for all its pages.
+  if (epoch_ == 1 && listedfile(path)) return true;
+  // After, a page built in this run (or a program it ran) may have written
+  // over it.
+  std::optional<Stamp> out = stampnow(path);
+  return out && *out == p.outstamp;
+}
+
 bool IncrementalBuild::uptodate(const std::string& pagename) {
   pendingkey_ = pagekey(pagename);
   failuresbefore_ = facts().failures.get();
@@ -465,9 +538,9 @@ bool IncrementalBuild::uptodate(const std::string& pagename) {
   if (!found) return false;
   const PageRecord& p = pages_[*found];
   if (outputused_[p.output]) return false;
+  if (!lookedahead_) lookahead();
+  if (!outputthere(p)) return false;
   std::string scratch;
-  std::optional<Stamp> out = stampnow(plainview(paths_[p.output], scratch));
-  if (!out || *out != p.outstamp) return false;
   for (uint32_t k = p.first; k < p.first + p.count; ++k)
     if (!unchanged(pageinputs_[k])) return false;
   outputused_[p.output] = 1;
@@ -586,6 +659,8 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   uint32_t out = pathid(fileform(output));
   outputused_[out] = 1;
   if (std::optional<uint32_t> found = findpage(pendingkey_)) pages_[*found].live = false;
+  // Whatever page the output held, it is not the one recorded for it.
+  writtenby(out, kNone);
   // A build that reported a failure is built again next time, so that the
   // failure is reported (and the run fails) as a full build would.
   if (!ok || log.isvolatile() || facts().failures.get() != failuresbefore_) return;
@@ -601,8 +676,10 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
                true};
   for (const Input& in : log.inputs()) pageinputs_.push_back(inputindex(in));
   p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
-  pagebykey_.insert(texthash(p.key), static_cast<uint32_t>(pages_.size()));
+  auto number = static_cast<uint32_t>(pages_.size());
+  pagebykey_.insert(texthash(p.key), number);
   pages_.push_back(p);
+  writtenby(out, number);
 }
 
 bool IncrementalBuild::walkholds(const std::string& fragmentroot,
@@ -633,6 +710,9 @@ std::optional<IncrementalBuild::WalkRecord> IncrementalBuild::walkrecord(
 
 void IncrementalBuild::walkunlisted(const Slist& listed, const std::string& fragmentroot,
                                     const std::string& sourceroot) {
+  // The unlisted pass may have made its source folder first: what follows
+  // is looked at afresh.
+  ++epoch_;
   if (walkholds(fragmentroot, sourceroot) && replayunknowns(fragmentroot, walk_->candidates))
     return;
   WalkTrace trace;
@@ -660,7 +740,6 @@ void IncrementalBuild::serialisewalk(std::string& out) const {
 std::string IncrementalBuild::serialise() const {
   // Only the paths and inputs some page still refers to are kept, numbered
   // in the order the pages first use them.
-  constexpr uint32_t kNone = UINT32_MAX;
   std::vector<uint32_t> pathnumber(paths_.size(), kNone), inputnumber(inputs_.size(), kNone);
   std::vector<uint32_t> pathorder, inputorder;
   auto usepath = [&](uint32_t k) {

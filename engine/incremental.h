@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,18 @@ class IncrementalBuild {
   bool checkinput(InputRecord& r);
   bool checkcontent(InputRecord& r);
   const Look& look(uint32_t path);
+  /// Looks at every path the recorded pages found, at once (see look).
+  void lookahead();
+  /// True when the page's output is there: before anything is written in
+  /// this run, as the listing of its folder shows; after, as a look at it
+  /// shows, with the stamp it had when written.
+  bool outputthere(const PageRecord& p);
+  /// True when the listing of path's folder, taken once, holds its name as
+  /// a file.
+  bool listedfile(std::string_view path);
+  /// Notes that the page record (kNone: none) wrote path last; the record
+  /// that wrote it before, if another, no longer holds.
+  void writtenby(uint32_t path, uint32_t page);
   bool knownabsent(std::string_view path);
   std::string_view keep(std::string_view text);
   std::optional<uint32_t> findpage(std::string_view key) const;
@@ -190,6 +203,19 @@ class IncrementalBuild {
   std::vector<uint32_t> checked_;
   std::vector<char> same_;
   Look look_;
+  // The look-ahead: per path the answer it gave (an index into ahead_), for
+  // the first epoch only, before any page is built or written.
+  static constexpr uint32_t kNone = UINT32_MAX;
+  bool lookedahead_ = false;
+  std::vector<uint32_t> aheadslot_;
+  std::vector<std::optional<platform::Entry>> ahead_;
+  // The names of files in the output folders, as listed in the first epoch
+  // (nothing where the listing failed).
+  std::map<std::string, std::optional<std::vector<std::string>>, std::less<>> filesin_;
+  // Per path: the live page record that last wrote it, if any. A page that
+  // writes an output another record wrote ends that record, since the page
+  // there is no longer the one it describes.
+  std::vector<uint32_t> writer_;
   std::unordered_map<std::string, std::pair<uint32_t, bool>> absentfolders_;
   std::vector<char> outputused_;  // per path: a page of this run has it as its output
   std::string pendingkey_;

@@ -150,6 +150,20 @@ std::optional<platform::Entry> InputLog::stat(std::string_view path) {
   return e;
 }
 
+std::vector<std::optional<platform::Entry>> InputLog::statmany(
+    const std::vector<std::string_view>& paths) {
+  // Answers none, so that the caller asks stat for each path and every
+  // look-up is noted as one.
+  return std::vector<std::optional<platform::Entry>>(paths.size());
+}
+
+std::vector<std::string> InputLog::listfiles(std::string_view folder) {
+  // No value stands for such a listing: a page that asks for one is built
+  // every run.
+  unrecordable();
+  return inner_.listfiles(folder);
+}
+
 void InputLog::makefolder(std::string_view path) {
   unrecordable();
   inner_.makefolder(path);

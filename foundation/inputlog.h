@@ -82,6 +82,9 @@ class InputLog final : public platform::ForwardingHost {
   platform::LocalTime now() override;
   std::vector<platform::Entry> listfolder(std::string_view folder) override;
   std::optional<platform::Entry> stat(std::string_view path) override;
+  std::vector<std::optional<platform::Entry>> statmany(
+      const std::vector<std::string_view>& paths) override;
+  std::vector<std::string> listfiles(std::string_view folder) override;
   void makefolder(std::string_view path) override;
   void removefile(std::string_view path) override;
   void renamefile(std::string_view from, std::string_view to) override;

@@ -72,6 +72,19 @@ std::optional<Entry> FaultHost::stat(std::string_view path) {
   return inner_.stat(path);
 }
 
+std::vector<std::optional<Entry>> FaultHost::statmany(const std::vector<std::string_view>& paths) {
+  // A failed batch answers nothing, as the real one does for a folder it
+  // cannot open: each path is then asked of stat.
+  if (fails(kFaultStat, paths.empty() ? std::string_view() : paths.front()))
+    return std::vector<std::optional<Entry>>(paths.size());
+  return inner_.statmany(paths);
+}
+
+std::vector<std::string> FaultHost::listfiles(std::string_view folder) {
+  if (fails(kFaultList, folder)) raisefault();
+  return inner_.listfiles(folder);
+}
+
 void FaultHost::makefolder(std::string_view path) {
   if (fails(kFaultMakeFolder, path)) raisefault();
   inner_.makefolder(path);

@@ -33,8 +33,8 @@ enum FaultKind : unsigned {
   kFaultRename = 1u << 3,      // renamefile, linkunnamed
   kFaultRemove = 1u << 4,      // removefile
   kFaultMakeFolder = 1u << 5,  // makefolder
-  kFaultList = 1u << 6,        // listfolder
-  kFaultStat = 1u << 7,        // stat
+  kFaultList = 1u << 6,        // listfolder, listfiles
+  kFaultStat = 1u << 7,        // stat, statmany (one call however many paths)
   kFaultChild = 1u << 8,       // runchild
   kFaultLock = 1u << 9,        // lockfile
   kFaultAny = (1u << 10) - 1,
@@ -81,6 +81,8 @@ class FaultHost final : public ForwardingHost {
   std::string exepath() override;
   std::vector<Entry> listfolder(std::string_view folder) override;
   std::optional<Entry> stat(std::string_view path) override;
+  std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) override;
+  std::vector<std::string> listfiles(std::string_view folder) override;
   void makefolder(std::string_view path) override;
   void removefile(std::string_view path) override;
   void renamefile(std::string_view from, std::string_view to) override;

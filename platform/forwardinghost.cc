@@ -56,6 +56,15 @@ std::optional<Entry> ForwardingHost::stat(std::string_view path) {
   return inner_.stat(path);
 }
 
+std::vector<std::optional<Entry>> ForwardingHost::statmany(
+    const std::vector<std::string_view>& paths) {
+  return inner_.statmany(paths);
+}
+
+std::vector<std::string> ForwardingHost::listfiles(std::string_view folder) {
+  return inner_.listfiles(folder);
+}
+
 void ForwardingHost::makefolder(std::string_view path) {
   inner_.makefolder(path);
 }

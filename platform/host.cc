@@ -108,6 +108,14 @@ std::optional<Entry> stat(std::string_view path) {
   return named("looking up", path, [&] { return currenthost().stat(path); });
 }
 
+std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) {
+  return currenthost().statmany(paths);
+}
+
+std::vector<std::string> listfiles(std::string_view folder) {
+  return named("listing", folder, [&] { return currenthost().listfiles(folder); });
+}
+
 void makefolder(std::string_view path) {
   named("creating the folder", path, [&] { currenthost().makefolder(path); });
 }

@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -777,6 +779,93 @@ std::vector<Entry> listfolder(PosixState& s, std::string_view folder) {
   return r;
 }
 
+// Below this many paths statmany looks at them on one thread.
+constexpr size_t kSharedLooks = 2000;
+
+// The paths of statmany that lie in one folder: their indexes, and each
+// one's last step.
+struct FolderLooks {
+  std::vector<std::pair<size_t, std::string>> names;
+};
+
+// Looks at names [from, to) relative to the open folder: the system walks one step
+// instead of the whole path. A link is seen as what it points to, a dangling
+// one as itself, as stat sees them.
+void lookrelative(const std::string& folder, const FolderLooks& looks, size_t from, size_t to,
+                  std::vector<std::optional<Entry>>& out) {
+  if (from == to) return;
+  Fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return;
+  for (size_t k = from; k < to; ++k) {
+    const auto& [index, name] = looks.names[k];
+    struct stat st;
+    if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target;
+      if (::fstatat(dir.fd, name.c_str(), &target, 0) == 0) st = target;
+    }
+    out[index] = entryof(name, st);
+  }
+}
+
+std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) {
+  std::vector<std::optional<Entry>> out(paths.size());
+  // Only plain paths are answered here: whatever else stat would do (a
+  // missing drive, a step matched without regard to case) it does itself.
+  std::unordered_map<std::string, FolderLooks> byfolder;
+  for (size_t k = 0; k < paths.size(); ++k) {
+    HostPath h = tohostform(paths[k]);
+    if (!h.exists || !plainpath(h.path)) continue;
+    size_t slash = h.path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : h.path.substr(0, slash);
+    byfolder[std::move(folder)].names.emplace_back(k, h.path.substr(slash + 1));
+  }
+  // With enough paths a second thread takes the second half of each
+  // folder's names: the looks wait on the system, not on each other.
+  auto lookat = [&](bool firsthalf, bool secondhalf) {
+    for (const auto& [folder, looks] : byfolder) {
+      size_t half = looks.names.size() / 2;
+      lookrelative(folder, looks, firsthalf ? 0 : half, secondhalf ? looks.names.size() : half,
+                   out);
+    }
+  };
+  std::optional<std::thread> helper;
+  if (paths.size() >= kSharedLooks) {
+    try {
+      helper.emplace(lookat, false, true);
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does it all.
+    }
+  }
+  lookat(true, !helper);
+  if (helper) helper->join();
+  return out;
+}
+
+std::vector<std::string> listfiles(PosixState& s, std::string_view folder) {
+  std::string p = host(s.folders, folder);
+  DIR* d = ::opendir(p.c_str());
+  if (!d) {
+    if (errno == ENOENT || errno == ENOTDIR) fail(kPathNotFound);
+    fail(winerror(errno));
+  }
+  std::vector<std::string> names;
+  while (dirent* de = ::readdir(d)) {
+    std::string_view name = de->d_name;
+    if (name == "." || name == "..") continue;
+    bool isdir = de->d_type == DT_DIR;
+    if (de->d_type == DT_LNK || de->d_type == DT_UNKNOWN) {
+      struct stat st;
+      isdir = ::fstatat(::dirfd(d), de->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!isdir) names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
 std::optional<Entry> stat(PosixState& s, std::string_view path) {
   s.lastlook.reset();
   HostPath h = tohostform(path);
@@ -1045,6 +1134,12 @@ class PosixHost final : public Host {
     return posixhost::listfolder(s_, folder);
   }
   std::optional<Entry> stat(std::string_view path) override { return posixhost::stat(s_, path); }
+  std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) override {
+    return posixhost::statmany(paths);
+  }
+  std::vector<std::string> listfiles(std::string_view folder) override {
+    return posixhost::listfiles(s_, folder);
+  }
   void makefolder(std::string_view path) override { posixhost::makefolder(s_, path); }
   void removefile(std::string_view path) override { posixhost::removefile(s_, path); }
   void renamefile(std::string_view from, std::string_view to) override {

@@ -280,6 +280,40 @@ std::optional<Entry> stat(std::string_view path) {
                    data.nFileSizeLow);
 }
 
+std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) {
+  std::vector<std::optional<Entry>> out(paths.size());
+  for (size_t k = 0; k < paths.size(); ++k) {
+    try {
+      out[k] = stat(paths[k]);
+    } catch (const RuntimeError&) {
+      // Left unanswered: stat, asked again, reports the failure.
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> listfiles(std::string_view folder) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(allpattern(folder).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return out;
+    SetLastError(isfile(folder) ? ERROR_PATH_NOT_FOUND : error);
+    raiselast();
+  }
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.emplace_back(fd.cFileName);
+  } while (FindNextFileA(h, &fd));
+  DWORD error = GetLastError();
+  FindClose(h);
+  if (error != ERROR_NO_MORE_FILES) {
+    SetLastError(error);
+    raiselast();
+  }
+  return out;
+}
+
 void makefolder(std::string_view path) {
   if (!CreateDirectoryA(z(path).c_str(), nullptr)) raiselast();
 }
@@ -423,6 +457,12 @@ class Win32Host final : public Host {
     return win32host::listfolder(folder);
   }
   std::optional<Entry> stat(std::string_view path) override { return win32host::stat(path); }
+  std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) override {
+    return win32host::statmany(paths);
+  }
+  std::vector<std::string> listfiles(std::string_view folder) override {
+    return win32host::listfiles(folder);
+  }
   void makefolder(std::string_view path) override { win32host::makefolder(path); }
   void removefile(std::string_view path) override { win32host::removefile(path); }
   void renamefile(std::string_view from, std::string_view to) override {

@@ -79,6 +79,15 @@ std::vector<Entry> listfolder(std::string_view folder);
 /// last step is missing (7002), a folder on the way is (7003), or the drive
 /// or share does not exist; other failures raise.
 std::optional<Entry> stat(std::string_view path);
+/// Many look-ups at once: per path the entry stat would give now, or
+/// nothing where this call does not answer (a path that is not there
+/// exactly as written, or one it cannot look at), which stat then answers.
+/// Never raises. Faster than one stat per path: the paths of one folder are
+/// looked at relative to it.
+std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths);
+/// The names of the entries of a folder that are not folders (a link counts
+/// as what it points to), in no set order. A missing folder raises 7003.
+std::vector<std::string> listfiles(std::string_view folder);
 
 /// Creates one folder; 7183 when it exists, 7003 when the parent is missing.
 void makefolder(std::string_view path);
