@@ -32,11 +32,19 @@ IncrementalBuild*& activebuild() {
 
 // ---- the global key: every stored setting and project record as text ----
 
+void appendnumber(std::string& out, int64_t v) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  out.append(digits, end);
+}
+
 void keyfield(std::string& out, const std::string& s) {
-  out += std::to_string(s.size()) + ':' + s;
+  appendnumber(out, static_cast<int64_t>(s.size()));
+  (out += ':') += s;
 }
 void keyfield(std::string& out, int32_t v) {
-  out += std::to_string(v) + ';';
+  appendnumber(out, v);
+  out += ';';
 }
 void keyfield(std::string& out, const Slist& l) {
   out += '[';
@@ -163,16 +171,22 @@ bool numberlist(std::string_view s, size_t limit, std::deque<uint32_t>& out) {
   return true;
 }
 
-/// Splits a line at its tabs into at most max fields; 0 when it has more.
-size_t splitfields(std::string_view line, std::string_view* f, size_t max) {
+/// Splits the line that starts at pos in text (which ends with a line end)
+/// at its tabs into at most max fields, and moves pos past it; 0 when the
+/// line has more. One pass over the bytes: the fields are short.
+size_t splitline(std::string_view text, size_t& pos, std::string_view* f, size_t max) {
   size_t n = 0;
-  size_t start = 0;
-  for (;;) {
-    if (n == max) return 0;
-    size_t tab = line.find('\t', start);
-    f[n++] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
-    if (tab == std::string_view::npos) return n;
-    start = tab + 1;
+  size_t start = pos;
+  for (size_t at = pos;; ++at) {
+    char c = text[at];
+    if (c != '\t' && c != '\n') continue;
+    if (n < max) f[n] = text.substr(start, at - start);
+    ++n;
+    start = at + 1;
+    if (c == '\n') {
+      pos = start;
+      return n > max ? 0 : n;
+    }
   }
 }
 
@@ -218,12 +232,6 @@ uint32_t texthash(std::string_view text) {
 /// The hash that finds an input by what it is.
 uint32_t inputhash(char kind, uint32_t path, std::string_view value) {
   return texthash(value) ^ (path * 0x9e3779b9u) ^ static_cast<unsigned char>(kind);
-}
-
-void appendnumber(std::string& out, int64_t v) {
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-  out.append(digits, end);
 }
 
 std::string globalkey() {
@@ -306,10 +314,8 @@ bool IncrementalBuild::parse(std::string_view text) {
   size_t pos = kHeader.size();
   bool keyseen = false;
   while (pos < body.size()) {
-    size_t nl = body.find('\n', pos);
     std::string_view f[9];
-    size_t n = splitfields(body.substr(pos, nl - pos), f, std::size(f));
-    pos = nl + 1;
+    size_t n = splitline(body, pos, f, std::size(f));
     if (n == 0 || f[0].size() != 1) return false;
     if (!keyseen) {
       // The key comes first: records made under another one are not read.
@@ -503,19 +509,27 @@ bool IncrementalBuild::listedfile(std::string_view path) {
   size_t slash = path.rfind('\\');
   if (slash == std::string_view::npos) return false;
   std::string_view folder = path.substr(0, slash);
-  auto it = filesin_.find(folder);
-  if (it == filesin_.end()) {
-    std::optional<std::vector<std::string>> names;
-    try {
-      names = platform::listfiles(folder);
-      std::sort(names->begin(), names->end());
-    } catch (const RuntimeError&) {
-      // Not known to be there: the look at the output itself follows.
+  // Pages of one folder come one after another: the folder of the last one
+  // is tried first.
+  if (!lastfolder_ || lastfolder_->first != folder) {
+    auto it = filesin_.find(folder);
+    if (it == filesin_.end()) {
+      it = filesin_.emplace(std::string(folder), FolderFiles()).first;
+      FolderFiles& f = it->second;
+      try {
+        f.names = platform::listfiles(folder);
+        f.listed = true;
+      } catch (const RuntimeError&) {
+        // Not known to be there: the look at the output itself follows.
+      }
+      f.byname.reserve(f.names.size());
+      for (uint32_t k = 0; k < f.names.size(); ++k) f.byname.insert(texthash(f.names[k]), k);
     }
-    it = filesin_.emplace(std::string(folder), std::move(names)).first;
+    lastfolder_ = &*it;
   }
-  return it->second &&
-         std::binary_search(it->second->begin(), it->second->end(), path.substr(slash + 1));
+  const FolderFiles& f = lastfolder_->second;
+  std::string_view name = path.substr(slash + 1);
+  return f.listed && f.byname.find(texthash(name), [&](uint32_t k) { return f.names[k] == name; });
 }
 
 bool IncrementalBuild::outputthere(const PageRecord& p) {
@@ -534,7 +548,7 @@ bool IncrementalBuild::outputthere(const PageRecord& p) {
 bool IncrementalBuild::uptodate(const std::string& pagename) {
   pendingkey_ = pagekey(pagename);
   failuresbefore_ = facts().failures.get();
-  std::optional<uint32_t> found = findpage(pendingkey_);
+  std::optional<uint32_t> found = findnextpage(pendingkey_);
   if (!found) return false;
   const PageRecord& p = pages_[*found];
   if (outputused_[p.output]) return false;
@@ -570,6 +584,16 @@ void IncrementalBuild::Index::insert(uint32_t hash, uint32_t number) {
   reserve(count_ + 1);
   place(Slot{hash, number});
   ++count_;
+}
+
+std::optional<uint32_t> IncrementalBuild::findnextpage(std::string_view key) {
+  std::optional<uint32_t> found;
+  if (nextpage_ < pages_.size() && pages_[nextpage_].live && pages_[nextpage_].key == key)
+    found = nextpage_;
+  else
+    found = findpage(key);
+  if (found) nextpage_ = *found + 1;
+  return found;
 }
 
 std::optional<uint32_t> IncrementalBuild::findpage(std::string_view key) const {

@@ -174,6 +174,9 @@ class IncrementalBuild {
   bool knownabsent(std::string_view path);
   std::string_view keep(std::string_view text);
   std::optional<uint32_t> findpage(std::string_view key) const;
+  /// The same, trying first the record after the one found last: pages
+  /// come in the order they were recorded.
+  std::optional<uint32_t> findnextpage(std::string_view key);
   void makeindex();
   uint32_t pathid(std::string_view fileform);
   uint32_t inputindex(const Input& in);
@@ -211,7 +214,13 @@ class IncrementalBuild {
   std::vector<std::optional<platform::Entry>> ahead_;
   // The names of files in the output folders, as listed in the first epoch
   // (nothing where the listing failed).
-  std::map<std::string, std::optional<std::vector<std::string>>, std::less<>> filesin_;
+  struct FolderFiles {
+    bool listed = false;  // false: the listing failed
+    std::vector<std::string> names;
+    Index byname;
+  };
+  std::map<std::string, FolderFiles, std::less<>> filesin_;
+  const std::pair<const std::string, FolderFiles>* lastfolder_ = nullptr;
   // Per path: the live page record that last wrote it, if any. A page that
   // writes an output another record wrote ends that record, since the page
   // there is no longer the one it describes.
@@ -219,6 +228,7 @@ class IncrementalBuild {
   std::unordered_map<std::string, std::pair<uint32_t, bool>> absentfolders_;
   std::vector<char> outputused_;  // per path: a page of this run has it as its output
   std::string pendingkey_;
+  uint32_t nextpage_ = 0;       // the record after the page found last
   int32_t failuresbefore_ = 0;  // failures reported before the pending page
   bool dirty_ = true;           // the records differ from the file's (or it is missing)
   int rebuilt_ = 0;
