@@ -1,6 +1,9 @@
 #pragma once
 // Incremental builds: a page (or clone) whose output exists and whose
-// inputs are as they were when it was last built is kept as it is. The
+// inputs are as they were when it was last built is kept as it is. Until a
+// page is built in the run, whether an output exists is taken from one
+// listing of its folder and its content is not looked at: an output edited
+// by hand is kept until an input changes, as make would keep it. The
 // inputs are what the page build read through the host (see InputLog); the
 // settings, the project's records, the folders that relative names resolve
 // against and the program itself make one key for the whole record file, so

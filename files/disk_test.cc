@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "platform/faulthost.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "tests/support/errorof.h"
@@ -233,6 +235,92 @@ TEST(ListFolder, LocalLastWriteTime) {
   EXPECT_EQ(e[0].written.hour, lt.tm_hour);
   EXPECT_EQ(e[0].written.minute, lt.tm_min);
   EXPECT_EQ(e[0].written.second, lt.tm_sec);
+}
+
+// Many look-ups at once: each path is answered as stat answers it, or left
+// for stat to answer; a path there exactly as written is answered. The list
+// is long enough for the looks to be shared out.
+TEST(Lookup, ManyAtOnceAnswerAsStatDoes) {
+  TempFolder t;
+  t.write("a.txt", "12345");
+  t.write("Sub/b.sd", "");
+  t.write(".hid", "");
+  t.mkdir("dir");
+  t.setreadonly("a.txt");
+  struct Case {
+    std::string path;
+    bool answered;  // must be answered (else: may be)
+  };
+  std::vector<Case> cases = {
+      {t.win("a.txt"), true},        {t.win("Sub\\b.sd"), true},
+      {t.win(".hid"), true},         {t.win("dir"), true},
+      {t.win("missing.txt"), false}, {t.win("nofolder\\x.sd"), false},
+      {t.win("sub\\B.SD"), false},   {t.win("Sub\\..\\a.txt"), false},
+      {t.win("dir\\"), false},       {"D:\\x.txt", false},
+  };
+#ifndef _WIN32
+  std::filesystem::create_symlink("a.txt", t.host("link"));
+  std::filesystem::create_symlink("none", t.host("dangling"));
+  cases.push_back({t.win("link"), true});
+  cases.push_back({t.win("dangling"), true});
+#endif
+  std::vector<std::string_view> paths;
+  for (int round = 0; round < 300; ++round)
+    for (const Case& c : cases) paths.push_back(c.path);
+  std::vector<std::optional<platform::Entry>> answers = platform::statmany(paths);
+  ASSERT_EQ(answers.size(), paths.size());
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const Case& c = cases[k % cases.size()];
+    std::optional<platform::Entry> alone = platform::stat(c.path);
+    if (c.answered) EXPECT_TRUE(answers[k]) << c.path;
+    if (!answers[k]) continue;
+    ASSERT_TRUE(alone) << c.path;
+    EXPECT_EQ(answers[k]->name, alone->name) << c.path;
+    EXPECT_EQ(answers[k]->attributes, alone->attributes) << c.path;
+    EXPECT_EQ(answers[k]->written, alone->written) << c.path;
+    EXPECT_EQ(answers[k]->size, alone->size) << c.path;
+  }
+  EXPECT_TRUE(platform::statmany({}).empty());
+}
+
+// The files of a folder by name: no folders, a link as what it points to.
+TEST(ListFiles, NamesOfTheFilesOfAFolder) {
+  TempFolder t;
+  t.write("a", "");
+  t.write("B.txt", "x");
+  t.write(".hid", "");
+  t.write("dir/inner", "");
+  std::vector<std::string> expected = {".hid", "B.txt", "a"};
+#ifndef _WIN32
+  std::filesystem::create_symlink("dir", t.host("linkdir"));
+  std::filesystem::create_symlink("a", t.host("linkfile"));
+  std::filesystem::create_symlink("none", t.host("dangling"));
+  expected.insert(expected.end(), {"dangling", "linkfile"});
+#endif
+  std::string root = t.win("x");
+  root.resize(root.size() - 2);  // without "\\x"
+  std::vector<std::string> names = platform::listfiles(root);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(platform::listfiles(t.win("dir")), std::vector<std::string>{"inner"});
+  EXPECT_EQ(errorof([&] { platform::listfiles(t.win("none")); }), 7003);
+}
+
+// The fault host counts a batch of look-ups as one look-up: failed, it
+// answers nothing. A file listing counts as a listing.
+TEST(FaultHost, ManyLookUpsAndFileListsFailAsOneCallEach) {
+  TempFolder t;
+  t.write("d/a", "");
+  platform::FaultHost fault;
+  platform::ScopedHost scope(fault);
+  std::string path = t.win("d\\a");
+  fault.failat(1, platform::kFaultStat, platform::kAccessDenied);
+  EXPECT_FALSE(platform::statmany({path}).front());
+  EXPECT_TRUE(platform::statmany({path}).front());
+  EXPECT_EQ(fault.calls(), 2u);
+  fault.failat(1, platform::kFaultList, platform::kAccessDenied);
+  EXPECT_EQ(errorof([&] { platform::listfiles(t.win("d")); }), 7005);
+  EXPECT_EQ(platform::listfiles(t.win("d")), std::vector<std::string>{"a"});
 }
 
 // The seconds between two stamps follow the calendar: month lengths, leap

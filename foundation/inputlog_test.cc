@@ -49,6 +49,9 @@ TEST_F(InputLogTest, RecordsReadsLookUpsAndListingsEachOnceWithTheirValues) {
     EXPECT_TRUE(platform::stat(win("a.sd")));
     platform::listfolder(win(""));
     EXPECT_THROW(platform::readfile(win("missing.sd")), RuntimeError);
+    // Many look-ups at once answer none: each is then made, and noted, alone.
+    std::string path = win("a.sd");
+    EXPECT_FALSE(platform::statmany({path}).front());
   }
   ASSERT_EQ(log.inputs().size(), 5u);
   EXPECT_EQ(log.inputs()[0].kind, 'R');
@@ -105,6 +108,7 @@ TEST_F(InputLogTest, AnswersNoFileHoldsMakeTheBuildVolatile) {
       {"process number", [](const std::string&) { platform::processid(); }},
       {"write", [](const std::string& p) { platform::writefile(p, "x"); }},
       {"marked", [](const std::string&) { InputLog::markvolatile(); }},
+      {"file list", [](const std::string& p) { platform::listfiles(p.substr(0, p.rfind('\\'))); }},
   };
   for (const auto& [name, call] : calls) {
     InputLog log;

@@ -383,6 +383,38 @@ TEST(Incremental, ASourceThatAppearsWhereItIsLookedForFirstIsSeen) {
   EXPECT_EQ(s.read("build/s/a.html"), "working folder");
 }
 
+TEST(Incremental, APageEditedByHandIsKeptUntilItsInputsChange) {
+  // The page is looked for in its folder's listing, not read.
+  Site s;
+  s.write("quernstow.cfg", "incremental()");
+  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\")");
+  s.write("projs/s/a.sd", "source");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  s.write("build/s/a.html", "by hand");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 1\n"), std::string::npos);
+  EXPECT_EQ(s.read("build/s/a.html"), "by hand");
+  s.write("projs/s/a.sd", "source, again");
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(s.read("build/s/a.html"), "source, again");
+}
+
+TEST(Incremental, APageSavedOverByAnotherIsNotKeptAsItsOwn) {
+  // Two pages save under one name, the later one last. Once that one is
+  // gone, the first is the page a full build leaves there.
+  Site s;
+  s.write("quernstow.cfg", "incremental()");
+  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\"),file(\"s\\\\a.txt\")");
+  s.write("projs/s/a.sd", "first");
+  s.write("projs/s/a.txt", "second");
+  for (int run = 0; run < 2; ++run) {
+    s.run("site.txt");
+    EXPECT_EQ(s.read("build/s/a.html"), "second") << run;
+  }
+  s.remove("projs/s/a.txt");
+  s.run("site.txt");
+  EXPECT_EQ(s.read("build/s/a.html"), "first");
+}
+
 TEST(Incremental, NamesThatLookLikeTheRecordsOwnEscapesAreKeptAsTheyAre) {
   // "%41" is how the record file would write a byte it escapes: a name that
   // holds it must still be found, so the second run keeps the page.
