@@ -404,7 +404,6 @@ void IncrementalBuild::lookahead() {
   if (epoch_ != 1) return;
   aheadslot_.assign(paths_.size(), kNone);
   std::vector<std::string_view> paths;
-  std::deque<std::string> plain;  // the paths written with escapes, decoded
   for (const PageRecord& p : pages_) {
     if (!p.live) continue;
     for (uint32_t k = p.first; k < p.first + p.count; ++k) {
@@ -416,11 +415,17 @@ void IncrementalBuild::lookahead() {
       if (!found || aheadslot_[r.path] != kNone) continue;
       aheadslot_[r.path] = static_cast<uint32_t>(paths.size());
       std::string_view path = paths_[r.path];
-      if (path.find('%') != std::string_view::npos) path = plain.emplace_back(plainform(path));
+      if (path.find('%') != std::string_view::npos)
+        path = aheadplain_.emplace_back(plainform(path));
       paths.push_back(path);
     }
   }
-  ahead_ = platform::statmany(paths);
+  ahead_ = std::make_unique<platform::LookAhead>(std::move(paths));
+}
+
+void IncrementalBuild::newepoch() {
+  ++epoch_;
+  ahead_.reset();
 }
 
 const IncrementalBuild::Look& IncrementalBuild::look(uint32_t path) {
@@ -429,8 +434,8 @@ const IncrementalBuild::Look& IncrementalBuild::look(uint32_t path) {
   look_.epoch = epoch_;
   look_.entry.reset();
   look_.failure.clear();
-  if (epoch_ == 1 && path < aheadslot_.size() && aheadslot_[path] != kNone) {
-    if (const std::optional<platform::Entry>& e = ahead_[aheadslot_[path]]) {
+  if (ahead_ && path < aheadslot_.size() && aheadslot_[path] != kNone) {
+    if (const std::optional<platform::Entry>& e = ahead_->answer(aheadslot_[path])) {
       look_.entry = e;
       return look_;
     }
@@ -677,7 +682,7 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   dirty_ = true;
   // A page written now may be what a later page reads: every input is
   // looked at afresh from here on.
-  ++epoch_;
+  newepoch();
   makeindex();
   std::string output = savedname(getproperfnorurl(pagename));
   uint32_t out = pathid(fileform(output));
@@ -736,7 +741,7 @@ void IncrementalBuild::walkunlisted(const Slist& listed, const std::string& frag
                                     const std::string& sourceroot) {
   // The unlisted pass may have made its source folder first: what follows
   // is looked at afresh.
-  ++epoch_;
+  newepoch();
   if (walkholds(fragmentroot, sourceroot) && replayunknowns(fragmentroot, walk_->candidates))
     return;
   WalkTrace trace;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 
 #include "files/unlisted.h"
 #include "foundation/inputlog.h"
+#include "platform/lookahead.h"
 
 namespace qs {
 
@@ -162,8 +164,10 @@ class IncrementalBuild {
   bool checkinput(InputRecord& r);
   bool checkcontent(InputRecord& r);
   const Look& look(uint32_t path);
-  /// Looks at every path the recorded pages found, at once (see look).
+  /// Starts looking at every path the recorded pages found (see look).
   void lookahead();
+  /// Everything is looked at afresh from here on.
+  void newepoch();
   /// True when the page's output is there: before anything is written in
   /// this run, as the listing of its folder shows; after, as a look at it
   /// shows, with the stamp it had when written.
@@ -209,12 +213,14 @@ class IncrementalBuild {
   std::vector<uint32_t> checked_;
   std::vector<char> same_;
   Look look_;
-  // The look-ahead: per path the answer it gave (an index into ahead_), for
-  // the first epoch only, before any page is built or written.
+  // The look-ahead: per path its number among the paths looked at ahead,
+  // whose answers serve the first epoch only, before any page is built or
+  // written.
   static constexpr uint32_t kNone = UINT32_MAX;
   bool lookedahead_ = false;
   std::vector<uint32_t> aheadslot_;
-  std::vector<std::optional<platform::Entry>> ahead_;
+  std::deque<std::string> aheadplain_;  // the paths written with escapes, decoded
+  std::unique_ptr<platform::LookAhead> ahead_;
   // The names of files in the output folders, as listed in the first epoch
   // (nothing where the listing failed).
   struct FolderFiles {

@@ -83,7 +83,9 @@ std::optional<Entry> stat(std::string_view path);
 /// nothing where this call does not answer (a path that is not there
 /// exactly as written, or one it cannot look at), which stat then answers.
 /// Never raises. Faster than one stat per path: the paths of one folder are
-/// looked at relative to it.
+/// looked at relative to it. The real hosts answer it from nothing else
+/// they keep, so that it may run on a thread of its own beside other calls
+/// (see LookAhead).
 std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths);
 /// The names of the entries of a folder that are not folders (a link counts
 /// as what it points to), in no set order. A missing folder raises 7003.
