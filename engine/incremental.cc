@@ -1,7 +1,9 @@
 #include "engine/incremental.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <tuple>
 #include <type_traits>
@@ -171,15 +173,34 @@ bool numberlist(std::string_view s, size_t limit, std::deque<uint32_t>& out) {
   return true;
 }
 
+/// The position of the first tab or line end in text from at on; text ends
+/// with a line end. Eight bytes at a time: the record file is megabytes.
+size_t nextstop(std::string_view text, size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    for (; at + 8 <= text.size(); at += 8) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + at, 8);
+      uint64_t tabs = w ^ (kOnes * '\t'), ends = w ^ (kOnes * '\n');
+      // A byte of zero in either marks a stop; the lowest marked one is
+      // always a true stop.
+      uint64_t zero = (((tabs - kOnes) & ~tabs) | ((ends - kOnes) & ~ends)) & kHighs;
+      if (zero) return at + static_cast<size_t>(std::countr_zero(zero) / 8);
+    }
+  }
+  while (text[at] != '\t' && text[at] != '\n') ++at;
+  return at;
+}
+
 /// Splits the line that starts at pos in text (which ends with a line end)
 /// at its tabs into at most max fields, and moves pos past it; 0 when the
-/// line has more. One pass over the bytes: the fields are short.
+/// line has more.
 size_t splitline(std::string_view text, size_t& pos, std::string_view* f, size_t max) {
   size_t n = 0;
   size_t start = pos;
   for (size_t at = pos;; ++at) {
+    at = nextstop(text, at);
     char c = text[at];
-    if (c != '\t' && c != '\n') continue;
     if (n < max) f[n] = text.substr(start, at - start);
     ++n;
     start = at + 1;
@@ -313,8 +334,8 @@ bool IncrementalBuild::parse(std::string_view text) {
   if (text.substr(close + 3) != digest(body) + "\n") return false;
   size_t pos = kHeader.size();
   bool keyseen = false;
+  std::string_view f[9];
   while (pos < body.size()) {
-    std::string_view f[9];
     size_t n = splitline(body, pos, f, std::size(f));
     if (n == 0 || f[0].size() != 1) return false;
     if (!keyseen) {

@@ -37,9 +37,10 @@ struct Lanes {
   }
 };
 
-void appendhex(std::string& out, uint64_t v) {
+/// The 16 hexadecimal digits of v into at.
+void writehex(char* at, uint64_t v) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  for (int shift = 60; shift >= 0; shift -= 4) out += kDigits[(v >> shift) & 15];
+  for (int k = 15; k >= 0; --k, v >>= 4) at[k] = kDigits[v & 15];
 }
 
 }  // namespace
@@ -57,11 +58,10 @@ std::string digest(std::string_view bytes) {
   for (size_t k = bytes.size(); k > i; --k)
     tail = (tail << 8) | static_cast<unsigned char>(bytes[k - 1]);
   h.add(tail);
-  std::string out;
-  out.reserve(32);
-  appendhex(out, finish(h.a));
-  appendhex(out, finish(h.b));
-  return out;
+  char hex[32];
+  writehex(hex, finish(h.a));
+  writehex(hex + 16, finish(h.b));
+  return std::string(hex, sizeof hex);
 }
 
 }  // namespace qs
