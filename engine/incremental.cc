@@ -332,6 +332,8 @@ bool IncrementalBuild::parse(std::string_view text) {
   if (close == std::string_view::npos) return false;
   std::string_view body = text.substr(0, close + 1);
   if (text.substr(close + 3) != digest(body) + "\n") return false;
+  // Room for the pages at once (a page's line is longer than this).
+  pagebykey_.reserve(body.size() / 256);
   size_t pos = kHeader.size();
   bool keyseen = false;
   std::string_view f[9];
@@ -425,21 +427,17 @@ void IncrementalBuild::lookahead() {
   if (epoch_ != 1) return;
   aheadslot_.assign(paths_.size(), kNone);
   std::vector<std::string_view> paths;
-  for (const PageRecord& p : pages_) {
-    if (!p.live) continue;
-    for (uint32_t k = p.first; k < p.first + p.count; ++k) {
-      const InputRecord& r = inputs_[pageinputs_[k]];
-      // What was found, as a file's content or a look-up; paths that were
-      // missing are answered by their folder (see knownabsent).
-      bool found =
-          r.kind == 'R' ? !r.value.starts_with('!') : r.kind == 'E' && r.value.starts_with('+');
-      if (!found || aheadslot_[r.path] != kNone) continue;
-      aheadslot_[r.path] = static_cast<uint32_t>(paths.size());
-      std::string_view path = paths_[r.path];
-      if (path.find('%') != std::string_view::npos)
-        path = aheadplain_.emplace_back(plainform(path));
-      paths.push_back(path);
-    }
+  // The inputs are numbered in the order the pages first use them.
+  for (const InputRecord& r : inputs_) {
+    // What was found, as a file's content or a look-up; paths that were
+    // missing are answered by their folder (see knownabsent).
+    bool found =
+        r.kind == 'R' ? !r.value.starts_with('!') : r.kind == 'E' && r.value.starts_with('+');
+    if (!found || aheadslot_[r.path] != kNone) continue;
+    aheadslot_[r.path] = static_cast<uint32_t>(paths.size());
+    std::string_view path = paths_[r.path];
+    if (path.find('%') != std::string_view::npos) path = aheadplain_.emplace_back(plainform(path));
+    paths.push_back(path);
   }
   ahead_ = std::make_unique<platform::LookAhead>(std::move(paths));
 }
