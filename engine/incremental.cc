@@ -310,6 +310,10 @@ void IncrementalBuild::load() {
     return;
   }
   if (!parse(loaded_)) {
+    // The look-ahead goes first: it holds views of the paths.
+    ahead_.reset();
+    aheadslot_.clear();
+    aheadplain_.clear();
     paths_.clear();
     inputs_.clear();
     pageinputs_.clear();
@@ -344,8 +348,11 @@ bool IncrementalBuild::parse(std::string_view text) {
       // The key comes first: records made under another one are not read.
       if (f[0] != "G" || n != 2 || f[1] != globalkey_) return false;
       keyseen = true;
-    } else if (!parseline(f[0][0], f, n)) {
-      return false;
+    } else {
+      // The paths and inputs come before the pages: their looks start while
+      // the pages are read.
+      if (f[0][0] == 'P' && !lookedahead_) lookahead();
+      if (!parseline(f[0][0], f, n)) return false;
     }
   }
   return keyseen;

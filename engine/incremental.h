@@ -164,7 +164,7 @@ class IncrementalBuild {
   bool checkinput(InputRecord& r);
   bool checkcontent(InputRecord& r);
   const Look& look(uint32_t path);
-  /// Starts looking at every path the recorded pages found (see look).
+  /// Starts looking at every path the recorded inputs found (see look).
   void lookahead();
   /// Everything is looked at afresh from here on.
   void newepoch();
