@@ -782,64 +782,103 @@ std::vector<Entry> listfolder(PosixState& s, std::string_view folder) {
 // Below this many paths statmany looks at them on one thread.
 constexpr size_t kSharedLooks = 2000;
 
-// The paths of statmany that lie in one folder: their indexes, and each
-// one's last step.
-struct FolderLooks {
-  std::vector<std::pair<size_t, std::string>> names;
+// A path of statmany as its folder (internal form, "" for the working
+// folder) and its last step; nothing for a path that stat must answer
+// itself: another drive or a share, an empty, "." or ".." step, a final
+// separator.
+std::optional<std::pair<std::string_view, std::string_view>> plainsplit(std::string_view p) {
+  if (p.starts_with("\\\\")) return std::nullopt;
+  if (hasdrive(p)) {
+    if (p[0] != 'C' && p[0] != 'c') return std::nullopt;
+    p.remove_prefix(2);
+  }
+  if (p.empty()) return std::nullopt;
+  size_t last = std::string_view::npos;
+  for (size_t i = p[0] == '\\' || p[0] == '/' ? 1 : 0;;) {
+    size_t j = p.find_first_of("\\/", i);
+    std::string_view step = p.substr(i, j == std::string_view::npos ? j : j - i);
+    if (step.empty() || step == "." || step == "..") return std::nullopt;
+    if (j == std::string_view::npos) break;
+    last = j;
+    i = j + 1;
+  }
+  if (last == std::string_view::npos) return std::pair(std::string_view(), p);
+  return std::pair(p.substr(0, last == 0 ? 1 : last), p.substr(last + 1));
+}
+
+// The folders statmany has open, a few at a time: the paths of one folder
+// mostly come together.
+class OpenFolders {
+ public:
+  OpenFolders() = default;
+  OpenFolders(const OpenFolders&) = delete;
+  OpenFolders& operator=(const OpenFolders&) = delete;
+  ~OpenFolders() {
+    for (const auto& [folder, fd] : open_)
+      if (fd >= 0) ::close(fd);
+  }
+  // The descriptor of folder (internal form), -1 when it cannot be opened.
+  int of(std::string_view folder) {
+    for (const auto& [name, fd] : open_)
+      if (name == folder) return fd;
+    std::string host = folder.empty() ? "." : slashes(folder);
+    int fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (open_.size() == kKept) {
+      if (open_[next_].second >= 0) ::close(open_[next_].second);
+      open_[next_] = {folder, fd};
+      next_ = (next_ + 1) % kKept;
+    } else {
+      open_.emplace_back(folder, fd);
+    }
+    return fd;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  std::vector<std::pair<std::string_view, int>> open_;
+  size_t next_ = 0;
 };
 
-// Looks at names [from, to) relative to the open folder: the system walks one step
-// instead of the whole path. A link is seen as what it points to, a dangling
-// one as itself, as stat sees them.
-void lookrelative(const std::string& folder, const FolderLooks& looks, size_t from, size_t to,
+// Looks at paths [from, to) relative to their open folders: the system walks
+// one step instead of the whole path. A link is seen as what it points to,
+// a dangling one as itself, as stat sees them.
+void lookrelative(const std::vector<std::string_view>& paths, size_t from, size_t to,
                   std::vector<std::optional<Entry>>& out) {
-  if (from == to) return;
-  Fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) return;
+  OpenFolders folders;
+  std::string name;
   for (size_t k = from; k < to; ++k) {
-    const auto& [index, name] = looks.names[k];
+    auto split = plainsplit(paths[k]);
+    if (!split) continue;
+    int dir = folders.of(split->first);
+    if (dir < 0) continue;
+    name.assign(split->second);
     struct stat st;
-    if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(st.st_mode)) {
       struct stat target;
-      if (::fstatat(dir.fd, name.c_str(), &target, 0) == 0) st = target;
+      if (::fstatat(dir, name.c_str(), &target, 0) == 0) st = target;
     }
-    out[index] = entryof(name, st);
+    out[k] = entryof(name, st);
   }
 }
 
 std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) {
-  std::vector<std::optional<Entry>> out(paths.size());
   // Only plain paths are answered here: whatever else stat would do (a
   // missing drive, a step matched without regard to case) it does itself.
-  std::unordered_map<std::string, FolderLooks> byfolder;
-  for (size_t k = 0; k < paths.size(); ++k) {
-    HostPath h = tohostform(paths[k]);
-    if (!h.exists || !plainpath(h.path)) continue;
-    size_t slash = h.path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : h.path.substr(0, slash);
-    byfolder[std::move(folder)].names.emplace_back(k, h.path.substr(slash + 1));
-  }
-  // With enough paths a second thread takes the second half of each
-  // folder's names: the looks wait on the system, not on each other.
-  auto lookat = [&](bool firsthalf, bool secondhalf) {
-    for (const auto& [folder, looks] : byfolder) {
-      size_t half = looks.names.size() / 2;
-      lookrelative(folder, looks, firsthalf ? 0 : half, secondhalf ? looks.names.size() : half,
-                   out);
-    }
-  };
+  std::vector<std::optional<Entry>> out(paths.size());
+  // With enough paths a second thread takes the second half: the looks
+  // wait on the system, not on each other.
+  size_t half = paths.size();
   std::optional<std::thread> helper;
   if (paths.size() >= kSharedLooks) {
     try {
-      helper.emplace(lookat, false, true);
+      half = paths.size() / 2;
+      helper.emplace([&] { lookrelative(paths, half, paths.size(), out); });
     } catch (const std::system_error&) {
-      // No thread to be had: this one does it all.
+      half = paths.size();  // no thread to be had: this one does it all
     }
   }
-  lookat(true, !helper);
+  lookrelative(paths, 0, half, out);
   if (helper) helper->join();
   return out;
 }
