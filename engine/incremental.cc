@@ -233,7 +233,9 @@ std::optional<platform::Entry> statquietly(std::string_view path) {
 /// a relative path of plain steps, where no drive, share or "." or ".."
 /// step can lead elsewhere.
 bool plainrelative(std::string_view path) {
-  if (path.empty() || path.find_first_of(":/") != std::string_view::npos) return false;
+  if (path.empty() || path.find(':') != std::string_view::npos ||
+      path.find('/') != std::string_view::npos)
+    return false;
   size_t start = 0;
   for (;;) {
     size_t slash = path.find('\\', start);
@@ -383,9 +385,12 @@ bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
     return false;
   p.endct = f[6];
   p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
-  if (std::optional<uint32_t> earlier = findpage(p.key)) pages_[*earlier].live = false;
+  uint32_t hash = texthash(p.key);
+  if (std::optional<uint32_t> earlier = pagebykey_.find(
+          hash, [&](uint32_t k) { return pages_[k].live && pages_[k].key == p.key; }))
+    pages_[*earlier].live = false;
   auto number = static_cast<uint32_t>(pages_.size());
-  pagebykey_.insert(texthash(p.key), number);
+  pagebykey_.insert(hash, number);
   pages_.push_back(p);
   writtenby(p.output, number);
   return true;

@@ -795,10 +795,11 @@ std::optional<std::pair<std::string_view, std::string_view>> plainsplit(std::str
   if (p.empty()) return std::nullopt;
   size_t last = std::string_view::npos;
   for (size_t i = p[0] == '\\' || p[0] == '/' ? 1 : 0;;) {
-    size_t j = p.find_first_of("\\/", i);
-    std::string_view step = p.substr(i, j == std::string_view::npos ? j : j - i);
+    size_t j = i;
+    while (j < p.size() && p[j] != '\\' && p[j] != '/') ++j;
+    std::string_view step = p.substr(i, j - i);
     if (step.empty() || step == "." || step == "..") return std::nullopt;
-    if (j == std::string_view::npos) break;
+    if (j == p.size()) break;
     last = j;
     i = j + 1;
   }
