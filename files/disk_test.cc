@@ -272,7 +272,9 @@ TEST(Lookup, ManyAtOnceAnswerAsStatDoes) {
   for (size_t k = 0; k < paths.size(); ++k) {
     const Case& c = cases[k % cases.size()];
     std::optional<platform::Entry> alone = platform::stat(c.path);
-    if (c.answered) EXPECT_TRUE(answers[k]) << c.path;
+    if (c.answered) {
+      EXPECT_TRUE(answers[k]) << c.path;
+    }
     if (!answers[k]) continue;
     ASSERT_TRUE(alone) << c.path;
     EXPECT_EQ(answers[k]->name, alone->name) << c.path;

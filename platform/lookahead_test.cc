@@ -54,7 +54,9 @@ TEST(LookAhead, AnswersAsStatManyDoes) {
       EXPECT_EQ(got->written, expected[k]->written);
       EXPECT_EQ(got->attributes, expected[k]->attributes);
     }
-    if (!real) EXPECT_EQ(counting.calls(), 1u);
+    if (!real) {
+      EXPECT_EQ(counting.calls(), 1u);
+    }
   }
 }
 

@@ -863,6 +863,8 @@ void lookrelative(const std::vector<std::string_view>& paths, size_t from, size_
   }
 }
 
+// Keeps no state of the host (not even its last look-up): it may run on a
+// thread of its own beside the host's other calls.
 std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) {
   // Only plain paths are answered here: whatever else stat would do (a
   // missing drive, a step matched without regard to case) it does itself.
@@ -885,6 +887,7 @@ std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& 
 }
 
 std::vector<std::string> listfiles(PosixState& s, std::string_view folder) {
+  s.lastlook.reset();
   std::string p = host(s.folders, folder);
   DIR* d = ::opendir(p.c_str());
   if (!d) {
