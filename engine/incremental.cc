@@ -16,6 +16,7 @@
 #include "foundation/error.h"
 #include "foundation/factstore.h"
 #include "foundation/formatter.h"
+#include "foundation/text.h"
 #include "platform/platform.h"
 
 namespace qs {
@@ -594,6 +595,7 @@ bool IncrementalBuild::uptodate(const std::string& pagename) {
   for (uint32_t k = p.first; k < p.first + p.count; ++k)
     if (!unchanged(pageinputs_[k])) return false;
   outputused_[p.output] = 1;
+  keptpages_.emplace_back(p.output, pagename);
   facts().ct.set(std::string(plainview(p.endct, scratch)));
   facts().ctag.set(p.endctag);
   ++kept_;
@@ -740,6 +742,13 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   pagebykey_.insert(texthash(p.key), number);
   pages_.push_back(p);
   writtenby(out, number);
+}
+
+void IncrementalBuild::addkept(std::unordered_map<std::string, std::string>& written) {
+  for (; keptadded_ < keptpages_.size(); ++keptadded_) {
+    auto& [output, pagename] = keptpages_[keptadded_];
+    written.emplace(qs::uppercase(plainform(paths_[output])), std::move(pagename));
+  }
 }
 
 bool IncrementalBuild::walkholds(const std::string& fragmentroot,

@@ -54,6 +54,10 @@ class IncrementalBuild {
   /// Records a build of the page that just ran with log in place; ok: it was
   /// read, expanded and saved.
   void built(const std::string& pagename, const InputLog& log, bool ok);
+  /// Adds the pages kept since the last call to written (upper-cased saved
+  /// name -> page name), as a build of each would have added itself: the
+  /// unlisted pass must not replace a kept page either.
+  void addkept(std::unordered_map<std::string, std::string>& written);
   /// The unlisted-file walk of sourceroot (see walkunknowns): replayed from
   /// the records when the recorded walk listed the same roots and every
   /// folder it listed is as it was then and had already settled, so that
@@ -242,6 +246,10 @@ class IncrementalBuild {
   bool dirty_ = true;           // the records differ from the file's (or it is missing)
   int rebuilt_ = 0;
   int kept_ = 0;
+  // Per kept page, its output's path and its name; those up to keptadded_
+  // are in the run's written pages already.
+  std::vector<std::pair<uint32_t, std::string>> keptpages_;
+  size_t keptadded_ = 0;
   IncrementalBuild* previous_;
 };
 

@@ -99,11 +99,14 @@ bool expandpage(BuildRun& run, const std::string& pagename) {
   return stream_toks(run.page, *text, d.open, d.close, includer);
 }
 
-/// The unlisted pass never replaces a page this run wrote: the clash is
-/// reported with both sources.
-bool clashes(const BuildRun& run, const std::string& file, std::string_view pagename) {
+/// The unlisted pass never replaces a page this run wrote or kept: the
+/// clash is reported with both sources.
+bool clashes(BuildRun& run, const std::string& file, std::string_view pagename) {
+  if (!run.buildingunlisted) return false;
+  if (IncrementalBuild* incremental = IncrementalBuild::active())
+    incremental->addkept(run.writtenpage);
   auto earlier = run.writtenpage.find(uppercase(file));
-  if (!run.buildingunlisted || earlier == run.writtenpage.end()) return false;
+  if (earlier == run.writtenpage.end()) return false;
   qwrite(formattext("Not saved: % from % would replace the page built from % in this run\n",
                     {file, pagename, earlier->second}));
   return true;

@@ -415,6 +415,28 @@ TEST(Incremental, APageSavedOverByAnotherIsNotKeptAsItsOwn) {
   EXPECT_EQ(s.read("build/s/a.html"), "first");
 }
 
+TEST(Incremental, AKeptPageIsNotReplacedByAnUnlistedFile) {
+  // An unlisted file newer than the page a listed source saves under the
+  // same name: as in a full build, the clash is reported and the page stays
+  // the listed source's, kept or built.
+  Site s;
+  s.write("quernstow.cfg", "incremental()");
+  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\")");
+  s.write("projs/s/a.sd", "listed");
+  s.write("projs/s/a.txt", "unlisted");
+  s.touch("projs/s/a.txt", -3600);
+  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(s.read("build/s/a.html"), "listed");
+  s.touch("projs/s/a.txt", 3600);
+  RunResult r = s.run("site.txt");
+  EXPECT_NE(r.out.find("Not saved: " + s.win("build/s/a.html") +
+                       " from s\\a.txt would replace the page built from s\\a.sd in this run\n"
+                       "Rebuilt: 1, up to date: 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(s.read("build/s/a.html"), "listed");
+}
+
 TEST(Incremental, NamesThatLookLikeTheRecordsOwnEscapesAreKeptAsTheyAre) {
   // "%41" is how the record file would write a byte it escapes: a name that
   // holds it must still be found, so the second run keeps the page.
