@@ -245,20 +245,21 @@ LocalTime now() {
                    t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 
-std::vector<Entry> listfolder(std::string_view folder) {
-  std::vector<Entry> out;
+/// Calls each for every entry of folder, in the order the system gives
+/// them. A missing folder raises 7003.
+template <typename Each>
+void eachentry(std::string_view folder, Each each) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(allpattern(folder).c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) {
     // A drive root has no "." and "..": nothing matched is an empty folder.
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return out;
+    if (error == ERROR_FILE_NOT_FOUND) return;
     SetLastError(isfile(folder) ? ERROR_PATH_NOT_FOUND : error);
     raiselast();
   }
   do {
-    out.push_back(
-        makeentry(fd.cFileName, fd.dwFileAttributes, fd.ftLastWriteTime, fd.nFileSizeLow));
+    each(fd);
   } while (FindNextFileA(h, &fd));
   DWORD error = GetLastError();
   FindClose(h);
@@ -266,6 +267,14 @@ std::vector<Entry> listfolder(std::string_view folder) {
     SetLastError(error);
     raiselast();
   }
+}
+
+std::vector<Entry> listfolder(std::string_view folder) {
+  std::vector<Entry> out;
+  eachentry(folder, [&](const WIN32_FIND_DATAA& fd) {
+    out.push_back(
+        makeentry(fd.cFileName, fd.dwFileAttributes, fd.ftLastWriteTime, fd.nFileSizeLow));
+  });
   std::sort(out.begin(), out.end(), listorder);
   return out;
 }
@@ -294,23 +303,9 @@ std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& 
 
 std::vector<std::string> listfiles(std::string_view folder) {
   std::vector<std::string> out;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(allpattern(folder).c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return out;
-    SetLastError(isfile(folder) ? ERROR_PATH_NOT_FOUND : error);
-    raiselast();
-  }
-  do {
+  eachentry(folder, [&](const WIN32_FIND_DATAA& fd) {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.emplace_back(fd.cFileName);
-  } while (FindNextFileA(h, &fd));
-  DWORD error = GetLastError();
-  FindClose(h);
-  if (error != ERROR_NO_MORE_FILES) {
-    SetLastError(error);
-    raiselast();
-  }
+  });
   return out;
 }
 
