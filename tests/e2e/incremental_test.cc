@@ -340,14 +340,28 @@ TEST(Incremental, RandomEditsGiveTheFullBuildsPagesAndRebuildOnlyTheirDependents
   }
 }
 
+/// Makes s build project incrementally.
+void incremental(const Site& s, std::string_view project) {
+  s.write("quernstow.cfg", "incremental()");
+  s.write("site.txt", project);
+}
+
+/// The count line that ends an incremental run of site.txt ("Rebuilt: R,
+/// up to date: K"), or the whole output when it has none.
+std::string counts(const Site& s) {
+  std::string out = s.run("site.txt").out;
+  size_t at = out.rfind("Rebuilt: ");
+  if (at == std::string::npos) return out;
+  return out.substr(at, out.find('\n', at) - at);
+}
+
 TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
   Site s;
-  s.write("quernstow.cfg", "incremental()");
-  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\"),file(\"s\\\\b.sd\")");
+  incremental(s, "root(\"s\"),file(\"s\\\\a.sd\"),file(\"s\\\\b.sd\")");
   s.write("projs/s/a.sd", "a");
   s.write("projs/s/b.sd", "b");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 2, up to date: 0\n"), std::string::npos);
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 2\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 2, up to date: 0");
+  EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 2");
   std::string records = s.read("build/s/quernstow.records");
   std::string older = records;
   older.replace(older.find(" 3\n"), 3, " 2\n");
@@ -355,10 +369,10 @@ TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
                                  older, records + "P\tx\n"};
   for (const std::string& text : damaged) {
     s.write("build/s/quernstow.records", text);
-    EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 2, up to date: 0\n"), std::string::npos) << text;
+    EXPECT_EQ(counts(s), "Rebuilt: 2, up to date: 0") << text;
   }
   s.remove("build/s/a.html");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 1\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 1");
   s.run("empty site.txt");
   EXPECT_FALSE(s.exists("build/s/quernstow.records"));
   // Without the setting nothing is recorded and no count is printed.
@@ -372,29 +386,27 @@ TEST(Incremental, ASourceThatAppearsWhereItIsLookedForFirstIsSeen) {
   // A page's name is looked for in the working folder before the fragment
   // folder: its folder missing there, then present, then holding the page.
   Site s;
-  s.write("quernstow.cfg", "incremental()");
-  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\")");
+  incremental(s, "root(\"s\"),file(\"s\\\\a.sd\")");
   s.write("projs/s/a.sd", "fragment folder");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 0");
   s.write("s/other.txt", "beside");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 1\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 1");
   s.write("s/a.sd", "working folder");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 0");
   EXPECT_EQ(s.read("build/s/a.html"), "working folder");
 }
 
 TEST(Incremental, APageEditedByHandIsKeptUntilItsInputsChange) {
   // The page is looked for in its folder's listing, not read.
   Site s;
-  s.write("quernstow.cfg", "incremental()");
-  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\")");
+  incremental(s, "root(\"s\"),file(\"s\\\\a.sd\")");
   s.write("projs/s/a.sd", "source");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 0");
   s.write("build/s/a.html", "by hand");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 1\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 1");
   EXPECT_EQ(s.read("build/s/a.html"), "by hand");
   s.write("projs/s/a.sd", "source, again");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 0");
   EXPECT_EQ(s.read("build/s/a.html"), "source, again");
 }
 
@@ -402,8 +414,7 @@ TEST(Incremental, APageSavedOverByAnotherIsNotKeptAsItsOwn) {
   // Two pages save under one name, the later one last. Once that one is
   // gone, the first is the page a full build leaves there.
   Site s;
-  s.write("quernstow.cfg", "incremental()");
-  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\"),file(\"s\\\\a.txt\")");
+  incremental(s, "root(\"s\"),file(\"s\\\\a.sd\"),file(\"s\\\\a.txt\")");
   s.write("projs/s/a.sd", "first");
   s.write("projs/s/a.txt", "second");
   for (int run = 0; run < 2; ++run) {
@@ -420,12 +431,11 @@ TEST(Incremental, AKeptPageIsNotReplacedByAnUnlistedFile) {
   // same name: as in a full build, the clash is reported and the page stays
   // the listed source's, kept or built.
   Site s;
-  s.write("quernstow.cfg", "incremental()");
-  s.write("site.txt", "root(\"s\"),file(\"s\\\\a.sd\")");
+  incremental(s, "root(\"s\"),file(\"s\\\\a.sd\")");
   s.write("projs/s/a.sd", "listed");
   s.write("projs/s/a.txt", "unlisted");
   s.touch("projs/s/a.txt", -3600);
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 0");
   EXPECT_EQ(s.read("build/s/a.html"), "listed");
   s.touch("projs/s/a.txt", 3600);
   RunResult r = s.run("site.txt");
@@ -441,14 +451,13 @@ TEST(Incremental, NamesThatLookLikeTheRecordsOwnEscapesAreKeptAsTheyAre) {
   // "%41" is how the record file would write a byte it escapes: a name that
   // holds it must still be found, so the second run keeps the page.
   Site s;
-  s.write("quernstow.cfg", "incremental()");
-  s.write("site.txt", "root(\"s\"),file(\"s\\\\50%off.sd\")");
+  incremental(s, "root(\"s\"),file(\"s\\\\50%off.sd\")");
   s.write("projs/s/50%off.sd", "[[i(\"parts\\\\a%41%25.sd\")]]");
   s.write("projs/parts/a%41%25.sd", "part");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 0, up to date: 1\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 0");
+  EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 1");
   s.write("projs/parts/a%41%25.sd", "part two");
-  EXPECT_NE(s.run("site.txt").out.find("Rebuilt: 1, up to date: 0\n"), std::string::npos);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 0");
   EXPECT_EQ(s.read("build/s/50%off.html"), "part two");
 }
 
