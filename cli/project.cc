@@ -1,5 +1,7 @@
 #include "cli/project.h"
 
+#include <algorithm>
+
 #include "files/confine.h"
 #include "files/disk.h"
 #include "files/paths.h"
@@ -73,15 +75,23 @@ bool pullinproj(std::string_view path) {
 bool parseprojectstring(std::string_view text) {
   // Records may be spread over lines freely: every line feed goes, also
   // inside texts, before the content is read as one bracketed list.
-  std::string list = str_replace(formattext("[%]", {text}), "\n", "");
+  std::string list;
+  list.reserve(text.size() + 2);
+  list += '[';
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    list.append(text.substr(at, end - at));
+    at = end + 1;
+  }
+  list += ']';
   std::optional<ProjectFactList> records = tryreadvalue<ProjectFactList>(list);
   if (!records) return false;
-  assertproj(*records);
+  assertproj(std::move(*records));
   return true;
 }
 
-void assertproj(const ProjectFactList& records) {
-  for (const ProjectRecord& r : records) facts().project.append(r);
+void assertproj(ProjectFactList records) {
+  for (ProjectRecord& r : records) facts().project.append(std::move(r));
 }
 
 bool checkroot() {

@@ -23,7 +23,7 @@ bool pullinproj(std::string_view path);
 bool parseprojectstring(std::string_view text);
 /// Appends every record in list order (a second root, directfiles or notes
 /// raises 1041).
-void assertproj(const ProjectFactList& records);
+void assertproj(ProjectFactList records);
 /// Fails, with its message, when the project has no root; makes the root
 /// end with "\".
 bool checkroot();

@@ -1,10 +1,10 @@
 #include "engine/incremental.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -23,7 +23,7 @@ namespace qs {
 
 namespace {
 
-constexpr std::string_view kHeader = "quernstow records 3\n";
+constexpr std::string_view kHeader = "quernstow records 4\n";
 /// A stamp within this many seconds of the run's start may still change in
 /// the same second without its stamp showing it.
 constexpr int64_t kSettleSeconds = 2;
@@ -80,22 +80,84 @@ void keyrecords(std::string& out, const Store& store) {
   }
 }
 
-// ---- the record file's text: tab-separated fields, one record a line ----
+// ---- the record file ----
 //
-//   quernstow records 2
-//   G  <the global key>
-//   F  <path>                                      one per path, numbered from 0
-//   I  R <path> <value> <size> <time> <settled>    one per input, numbered from 0
-//   I  E|L <path> <value>
-//   P  <key> <output path> <size> <time> <ctag> <ct> <input>,<input>,...,
-//   W  <fragment root> <source root>               the unlisted-file walk, at most once
-//   D  <folder> <size> <time> <settled>            each folder it listed
-//   C  <path>                                      each file it age-tested, in order
-//   E  <digest of all the lines before>
+// Binary, in the host's byte order (checked), so that a run reads it with
+// no parsing to speak of:
 //
-// Texts are written with "%" and the bytes that end fields and lines as
-// "%" and two hexadecimal digits, so that a text without them is its own
-// file form.
+//   "quernstow records 4\n"
+//   u32 byte-order mark, u32 length and bytes of the global key
+//   u32 counts: paths, outputs, paths looked at ahead, inputs, pages, page
+//       inputs, bytes of text, bytes of the walk
+//   the text: every path, input value and carried text, one after another
+//   the walk: the unlisted-file walk as lines of tab-separated fields
+//       W <fragment root> <source root>       at most once
+//       D <folder> <size> <time> <settled>    each folder it listed
+//       C <path>                              each file it age-tested, in order
+//   per path: u32 offset and length in the text; first the outputs, then
+//       those an input found something at (looked at ahead), then the rest
+//   per input: u32 path, offset and length of its value, size; i64 time;
+//       u8 kind ('R', 'E' or 'L') and settled
+//   per page: its key (32 bytes); u32 output, size; i64 time; i32 carried
+//       tag; u32 offset and length of the carried text, first input, count
+//   per page input: u32 input
+//   the digest of everything before it (32 bytes)
+//
+// Texts are kept with "%" and the bytes that end fields and lines (which
+// the walk's lines use) as "%" and two hexadecimal digits, so that a text
+// without them is its own file form.
+
+constexpr uint32_t kByteOrder = 0x01020304;
+constexpr size_t kPathBytes = 8, kInputBytes = 26, kPageBytes = 32 + 36, kDigestBytes = 32;
+
+/// Appends integers in the host's byte order.
+template <class T>
+void put(std::string& out, T v) {
+  char bytes[sizeof v];
+  std::memcpy(bytes, &v, sizeof v);
+  out.append(bytes, sizeof v);
+}
+
+/// Reads what put wrote, with every read checked against the end.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  template <class T>
+  T get() {
+    T v{};
+    if (bytes_.size() - at_ < sizeof v) {
+      ok_ = false;
+      return v;
+    }
+    std::memcpy(&v, bytes_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
+  }
+  std::string_view take(size_t n) {
+    if (bytes_.size() - at_ < n) {
+      ok_ = false;
+      return {};
+    }
+    at_ += n;
+    return bytes_.substr(at_ - n, n);
+  }
+  size_t left() const { return bytes_.size() - at_; }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+/// The text at (offset, length) of text, read from r; nothing when it does
+/// not lie within.
+std::optional<std::string_view> textat(Reader& r, std::string_view text) {
+  auto offset = r.get<uint32_t>();
+  auto length = r.get<uint32_t>();
+  if (offset > text.size() || length > text.size() - offset) return std::nullopt;
+  return text.substr(offset, length);
+}
 
 bool needsescape(char c) {
   return c == '%' || c == '\t' || c == '\n' || c == '\r';
@@ -154,61 +216,41 @@ bool sametext(std::string_view fileformtext, std::string_view plain) {
   return plainform(fileformtext) == plain;
 }
 
+/// The decimal number s (a "-" first for a signed type), when it fits T.
 template <class T>
 bool number(std::string_view s, T& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
-
-/// The numbers of a list written with a comma after each, each below limit.
-bool numberlist(std::string_view s, size_t limit, std::deque<uint32_t>& out) {
-  const char* at = s.data();
-  const char* end = at + s.size();
-  while (at != end) {
-    uint32_t v;
-    auto [next, ec] = std::from_chars(at, end, v);
-    if (ec != std::errc() || next == end || *next != ',' || v >= limit) return false;
-    out.push_back(v);
-    at = next + 1;
+  bool negative = std::is_signed_v<T> && !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  // Up to 18 digits cannot overflow the sum below.
+  if (s.empty() || s.size() > 18) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    auto digit = static_cast<unsigned>(c - '0');
+    if (digit > 9) return false;
+    v = v * 10 + digit;
   }
+  using Wide = std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>;
+  if (v > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
+  out = static_cast<T>(negative ? -static_cast<Wide>(v) : static_cast<Wide>(v));
   return true;
-}
-
-/// The position of the first tab or line end in text from at on; text ends
-/// with a line end. Eight bytes at a time: the record file is megabytes.
-size_t nextstop(std::string_view text, size_t at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    for (; at + 8 <= text.size(); at += 8) {
-      uint64_t w;
-      std::memcpy(&w, text.data() + at, 8);
-      uint64_t tabs = w ^ (kOnes * '\t'), ends = w ^ (kOnes * '\n');
-      // A byte of zero in either marks a stop; the lowest marked one is
-      // always a true stop.
-      uint64_t zero = (((tabs - kOnes) & ~tabs) | ((ends - kOnes) & ~ends)) & kHighs;
-      if (zero) return at + static_cast<size_t>(std::countr_zero(zero) / 8);
-    }
-  }
-  while (text[at] != '\t' && text[at] != '\n') ++at;
-  return at;
 }
 
 /// Splits the line that starts at pos in text (which ends with a line end)
 /// at its tabs into at most max fields, and moves pos past it; 0 when the
-/// line has more.
+/// line has more. The record file is megabytes of short fields: the line's
+/// end is found first, then each tab within it.
 size_t splitline(std::string_view text, size_t& pos, std::string_view* f, size_t max) {
+  const char* at = text.data() + pos;
+  const char* end = static_cast<const char*>(std::memchr(at, '\n', text.size() - pos));
+  pos = static_cast<size_t>(end - text.data()) + 1;
   size_t n = 0;
-  size_t start = pos;
-  for (size_t at = pos;; ++at) {
-    at = nextstop(text, at);
-    char c = text[at];
-    if (n < max) f[n] = text.substr(start, at - start);
+  for (;;) {
+    const char* tab = static_cast<const char*>(std::memchr(at, '\t', end - at));
+    const char* stop = tab ? tab : end;
+    if (n < max) f[n] = std::string_view(at, static_cast<size_t>(stop - at));
     ++n;
-    start = at + 1;
-    if (c == '\n') {
-      pos = start;
-      return n > max ? 0 : n;
-    }
+    if (!tab) return n > max ? 0 : n;
+    at = tab + 1;
   }
 }
 
@@ -305,6 +347,8 @@ IncrementalBuild* IncrementalBuild::active() {
 void IncrementalBuild::load() {
   try {
     if (!platform::stat(file_)) return;
+    // Its threads get going while the file is read.
+    ahead_ = std::make_unique<platform::LookAhead>();
     loaded_ = platform::readfile(file_);
   } catch (const RuntimeError& e) {
     // A file gone since the look counts as none: every page is built. Any
@@ -315,8 +359,10 @@ void IncrementalBuild::load() {
   if (!parse(loaded_)) {
     // The look-ahead goes first: it holds views of the paths.
     ahead_.reset();
-    aheadslot_.clear();
+    aheadcount_ = 0;
     aheadplain_.clear();
+    filesin_.clear();
+    lastfolder_ = nullptr;
     paths_.clear();
     inputs_.clear();
     pageinputs_.clear();
@@ -334,58 +380,84 @@ void IncrementalBuild::load() {
 }
 
 bool IncrementalBuild::parse(std::string_view text) {
-  if (!text.starts_with(kHeader)) return false;
-  size_t close = text.rfind("\nE\t");
-  if (close == std::string_view::npos) return false;
-  std::string_view body = text.substr(0, close + 1);
-  if (text.substr(close + 3) != digest(body) + "\n") return false;
-  // Room for the pages at once (a page's line is longer than this).
-  pagebykey_.reserve(body.size() / 256);
-  size_t pos = kHeader.size();
-  bool keyseen = false;
-  std::string_view f[9];
-  while (pos < body.size()) {
-    size_t n = splitline(body, pos, f, std::size(f));
-    if (n == 0 || f[0].size() != 1) return false;
-    if (!keyseen) {
-      // The key comes first: records made under another one are not read.
-      if (f[0] != "G" || n != 2 || f[1] != globalkey_) return false;
-      keyseen = true;
-    } else {
-      // The paths and inputs come before the pages: their looks start while
-      // the pages are read.
-      if (f[0][0] == 'P' && !lookedahead_) lookahead();
-      if (!parseline(f[0][0], f, n)) return false;
-    }
+  if (!text.starts_with(kHeader) || text.size() < kHeader.size() + kDigestBytes) return false;
+  std::string_view body = text.substr(0, text.size() - kDigestBytes);
+  Reader r(body.substr(kHeader.size()));
+  // The key comes first: records made under another one are not read.
+  if (r.get<uint32_t>() != kByteOrder) return false;
+  auto keylength = r.get<uint32_t>();
+  if (r.take(keylength) != globalkey_) return false;
+  uint32_t n[8];
+  for (uint32_t& count : n) count = r.get<uint32_t>();
+  const auto [paths, outputs, ahead, inputs, pages, pageinputs, textbytes, walkbytes] = n;
+  // Every part has the size its count gives it, or the file is not read.
+  uint64_t size = uint64_t{textbytes} + walkbytes + uint64_t{paths} * kPathBytes +
+                  uint64_t{inputs} * kInputBytes + uint64_t{pages} * kPageBytes +
+                  uint64_t{pageinputs} * 4;
+  if (!r.ok() || size != r.left() || uint64_t{outputs} + ahead > paths) return false;
+  std::string_view textpart = r.take(textbytes), walkpart = r.take(walkbytes);
+  for (uint32_t k = 0; k < paths; ++k) {
+    std::optional<std::string_view> path = textat(r, textpart);
+    if (!path || path->empty()) return false;
+    paths_.push_back(*path);
   }
-  return keyseen;
+  // The looks start before the rest is read, or the digest checked, since
+  // a look changes nothing.
+  aheadfirst_ = outputs;
+  aheadcount_ = ahead;
+  lookahead();
+  if (text.substr(body.size()) != digest(body)) return false;
+  for (uint32_t k = 0; k < inputs; ++k) {
+    InputRecord in{};
+    in.path = r.get<uint32_t>();
+    std::optional<std::string_view> value = textat(r, textpart);
+    in.stamp.size = r.get<uint32_t>();
+    in.stamp.time = r.get<int64_t>();
+    in.kind = r.get<char>();
+    auto settled = r.get<uint8_t>();
+    if (in.path >= paths || !value || (in.kind != 'R' && in.kind != 'E' && in.kind != 'L') ||
+        settled > 1)
+      return false;
+    in.value = *value;
+    in.settled = settled == 1;
+    inputs_.push_back(in);
+  }
+  std::string_view pagepart = r.take(uint64_t{pages} * kPageBytes);
+  pageinputs_.resize(pageinputs);
+  for (uint32_t& i : pageinputs_)
+    if ((i = r.get<uint32_t>()) >= inputs) return false;
+  Reader pr(pagepart);
+  pagebykey_.reserve(pages);
+  for (uint32_t k = 0; k < pages; ++k) {
+    PageRecord p{};
+    p.key = pr.take(32);
+    p.output = pr.get<uint32_t>();
+    p.outstamp.size = pr.get<uint32_t>();
+    p.outstamp.time = pr.get<int64_t>();
+    p.endctag = pr.get<int32_t>();
+    std::optional<std::string_view> endct = textat(pr, textpart);
+    p.first = pr.get<uint32_t>();
+    p.count = pr.get<uint32_t>();
+    if (p.output >= paths || !endct || p.first > pageinputs || p.count > pageinputs - p.first)
+      return false;
+    p.endct = *endct;
+    p.live = true;
+    addpage(p);
+  }
+  return parsewalk(walkpart);
 }
 
-bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
-  if (tag == 'W' || tag == 'D' || tag == 'C') return parsewalkline(tag, f, n);
-  if (tag == 'F' && n == 2 && !f[1].empty()) {
-    paths_.push_back(f[1]);
-    return true;
+bool IncrementalBuild::parsewalk(std::string_view text) {
+  if (!text.empty() && text.back() != '\n') return false;
+  std::string_view f[6];
+  for (size_t pos = 0; pos < text.size();) {
+    size_t n = splitline(text, pos, f, std::size(f));
+    if (n == 0 || f[0].size() != 1 || !parsewalkline(f[0][0], f, n)) return false;
   }
-  uint32_t path;
-  if (tag == 'I' && n >= 4 && f[1].size() == 1 && number(f[2], path) && path < paths_.size()) {
-    InputRecord r{f[3], {}, path, f[1][0], false};
-    if (r.kind == 'R') {
-      if (n != 7 || !number(f[4], r.stamp.size) || !number(f[5], r.stamp.time)) return false;
-      r.settled = f[6] == "1";
-    } else if (n != 4 || (r.kind != 'E' && r.kind != 'L')) {
-      return false;
-    }
-    inputs_.push_back(r);
-    return true;
-  }
-  PageRecord p{f[1], 0, {}, {}, 0, static_cast<uint32_t>(pageinputs_.size()), 0, true};
-  if (tag != 'P' || n != 8 || !number(f[2], p.output) || p.output >= paths_.size() ||
-      !number(f[3], p.outstamp.size) || !number(f[4], p.outstamp.time) ||
-      !number(f[5], p.endctag) || !numberlist(f[7], inputs_.size(), pageinputs_))
-    return false;
-  p.endct = f[6];
-  p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
+  return true;
+}
+
+void IncrementalBuild::addpage(const PageRecord& p) {
   uint32_t hash = texthash(p.key);
   if (std::optional<uint32_t> earlier = pagebykey_.find(
           hash, [&](uint32_t k) { return pages_[k].live && pages_[k].key == p.key; }))
@@ -394,7 +466,6 @@ bool IncrementalBuild::parseline(char tag, std::string_view* f, size_t n) {
   pagebykey_.insert(hash, number);
   pages_.push_back(p);
   writtenby(p.output, number);
-  return true;
 }
 
 bool IncrementalBuild::parsewalkline(char tag, std::string_view* f, size_t n) {
@@ -415,16 +486,19 @@ bool IncrementalBuild::parsewalkline(char tag, std::string_view* f, size_t n) {
   return true;
 }
 
-std::string IncrementalBuild::pagekey(const std::string& pagename) const {
+void IncrementalBuild::setpendingkey(const std::string& pagename) {
   const FactStore& f = facts();
   const ClonedFrom& c = f.isclonedfrom.get();
-  std::string key;
+  // Both texts keep their room from page to page: no allocation a page.
+  std::string& key = keyscratch_;
+  key.clear();
   keyfield(key, pagename);
   keyfield(key, c.clone);
   keyfield(key, c.page);
   keyfield(key, f.ct.get());
   keyfield(key, f.ctag.get());
-  return digest(key);
+  pendingkey_.resize(32);
+  digestinto(key, pendingkey_.data());
 }
 
 void IncrementalBuild::writtenby(uint32_t path, uint32_t page) {
@@ -435,24 +509,41 @@ void IncrementalBuild::writtenby(uint32_t path, uint32_t page) {
 }
 
 void IncrementalBuild::lookahead() {
-  lookedahead_ = true;
   // Only while nothing has been written: the answers stand for this epoch.
-  if (epoch_ != 1) return;
-  aheadslot_.assign(paths_.size(), kNone);
-  std::vector<std::string_view> paths;
-  // The inputs are numbered in the order the pages first use them.
-  for (const InputRecord& r : inputs_) {
-    // What was found, as a file's content or a look-up; paths that were
-    // missing are answered by their folder (see knownabsent).
-    bool found =
-        r.kind == 'R' ? !r.value.starts_with('!') : r.kind == 'E' && r.value.starts_with('+');
-    if (!found || aheadslot_[r.path] != kNone) continue;
-    aheadslot_[r.path] = static_cast<uint32_t>(paths.size());
-    std::string_view path = paths_[r.path];
-    if (path.find('%') != std::string_view::npos) path = aheadplain_.emplace_back(plainform(path));
-    paths.push_back(path);
+  if (!ahead_ || epoch_ != 1) {
+    aheadcount_ = 0;
+    return;
   }
-  ahead_ = std::make_unique<platform::LookAhead>(std::move(paths));
+  auto plain = [&](uint32_t k) {
+    std::string_view path = paths_[k];
+    if (path.find('%') == std::string_view::npos) return path;
+    return std::string_view(aheadplain_.emplace_back(plainform(path)));
+  };
+  std::vector<std::string_view> paths;
+  paths.reserve(aheadcount_);
+  for (uint32_t k = aheadfirst_; k < aheadfirst_ + aheadcount_; ++k) paths.push_back(plain(k));
+  // The folders of the outputs, each listed once (see listedfile).
+  std::vector<std::string_view> folders;
+  for (uint32_t k = 0; k < aheadfirst_; ++k) {
+    std::string_view path = plain(k);
+    size_t slash = path.rfind('\\');
+    if (slash == std::string_view::npos) continue;
+    std::string_view folder = path.substr(0, slash);
+    if (lastfolder_ && lastfolder_->first == folder) continue;
+    auto [it, added] = filesin_.try_emplace(std::string(folder));
+    lastfolder_ = &*it;
+    if (!added) continue;
+    it->second.aheadslot = static_cast<uint32_t>(folders.size());
+    folders.push_back(it->first);
+  }
+  lastfolder_ = nullptr;
+  ahead_->start(std::move(paths), std::move(folders));
+}
+
+bool IncrementalBuild::aheadworthy(const InputRecord& r) {
+  // What was found, as a file's content or a look-up; paths that were
+  // missing are answered by their folder (see knownabsent).
+  return r.kind == 'R' ? !r.value.starts_with('!') : r.kind == 'E' && r.value.starts_with('+');
 }
 
 void IncrementalBuild::newepoch() {
@@ -466,8 +557,8 @@ const IncrementalBuild::Look& IncrementalBuild::look(uint32_t path) {
   look_.epoch = epoch_;
   look_.entry.reset();
   look_.failure.clear();
-  if (ahead_ && path < aheadslot_.size() && aheadslot_[path] != kNone) {
-    if (const std::optional<platform::Entry>& e = ahead_->answer(aheadslot_[path])) {
+  if (ahead_ && path - aheadfirst_ < aheadcount_) {
+    if (const std::optional<platform::Entry>& e = ahead_->answer(path - aheadfirst_)) {
       look_.entry = e;
       return look_;
     }
@@ -482,12 +573,19 @@ const IncrementalBuild::Look& IncrementalBuild::look(uint32_t path) {
 }
 
 bool IncrementalBuild::knownabsent(std::string_view path) {
-  if (!plainrelative(path)) return false;
   size_t slash = path.rfind('\\');
-  if (slash == std::string_view::npos) return false;
+  if (slash == std::string_view::npos || !plainrelative(path.substr(slash + 1))) return false;
   // Many pages look for a name in the same missing folder (a name tried
   // against the working folder first): one look at the folder answers all.
-  auto& [epoch, absent] = absentfolders_[std::string(path.substr(0, slash))];
+  // Pages of one folder come together: the folder of the last look first.
+  std::string_view folder = path.substr(0, slash);
+  if (lastabsent_ && lastabsent_->first == folder && lastabsent_->second.first == epoch_)
+    return lastabsent_->second.second;
+  if (!plainrelative(folder)) return false;
+  auto it = absentfolders_.find(folder);
+  if (it == absentfolders_.end()) it = absentfolders_.emplace(folder, std::pair(0u, false)).first;
+  lastabsent_ = &*it;
+  auto& [epoch, absent] = it->second;
   if (epoch != epoch_) {
     epoch = epoch_;
     try {
@@ -542,6 +640,26 @@ std::optional<IncrementalBuild::Stamp> IncrementalBuild::stampnow(std::string_vi
   return stampof(*e);
 }
 
+void IncrementalBuild::fill(std::string_view folder, FolderFiles& f) {
+  f.filled = true;
+  if (f.aheadslot != kNone && ahead_) {
+    if (std::optional<std::vector<std::string>> names = ahead_->takelisting(f.aheadslot)) {
+      f.names = std::move(*names);
+      f.listed = true;
+    }
+  }
+  if (!f.listed) {
+    try {
+      f.names = platform::listfiles(folder);
+      f.listed = true;
+    } catch (const RuntimeError&) {
+      // Not known to be there: the look at the output itself follows.
+    }
+  }
+  f.byname.reserve(f.names.size());
+  for (uint32_t k = 0; k < f.names.size(); ++k) f.byname.insert(texthash(f.names[k]), k);
+}
+
 bool IncrementalBuild::listedfile(std::string_view path) {
   size_t slash = path.rfind('\\');
   if (slash == std::string_view::npos) return false;
@@ -549,19 +667,9 @@ bool IncrementalBuild::listedfile(std::string_view path) {
   // Pages of one folder come one after another: the folder of the last one
   // is tried first.
   if (!lastfolder_ || lastfolder_->first != folder) {
-    auto it = filesin_.find(folder);
-    if (it == filesin_.end()) {
-      it = filesin_.emplace(std::string(folder), FolderFiles()).first;
-      FolderFiles& f = it->second;
-      try {
-        f.names = platform::listfiles(folder);
-        f.listed = true;
-      } catch (const RuntimeError&) {
-        // Not known to be there: the look at the output itself follows.
-      }
-      f.byname.reserve(f.names.size());
-      for (uint32_t k = 0; k < f.names.size(); ++k) f.byname.insert(texthash(f.names[k]), k);
-    }
+    auto it = filesin_.try_emplace(std::string(folder)).first;
+    FolderFiles& f = it->second;
+    if (!f.filled) fill(folder, f);
     lastfolder_ = &*it;
   }
   const FolderFiles& f = lastfolder_->second;
@@ -583,19 +691,18 @@ bool IncrementalBuild::outputthere(const PageRecord& p) {
 }
 
 bool IncrementalBuild::uptodate(const std::string& pagename) {
-  pendingkey_ = pagekey(pagename);
+  setpendingkey(pagename);
   failuresbefore_ = facts().failures.get();
   std::optional<uint32_t> found = findnextpage(pendingkey_);
   if (!found) return false;
   const PageRecord& p = pages_[*found];
   if (outputused_[p.output]) return false;
-  if (!lookedahead_) lookahead();
   if (!outputthere(p)) return false;
   std::string scratch;
   for (uint32_t k = p.first; k < p.first + p.count; ++k)
     if (!unchanged(pageinputs_[k])) return false;
   outputused_[p.output] = 1;
-  keptpages_.emplace_back(p.output, pagename);
+  keptpages_.emplace_back(p.output, keep(pagename));
   facts().ct.set(std::string(plainview(p.endct, scratch)));
   facts().ctag.set(p.endctag);
   ++kept_;
@@ -738,16 +845,13 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
                true};
   for (const Input& in : log.inputs()) pageinputs_.push_back(inputindex(in));
   p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
-  auto number = static_cast<uint32_t>(pages_.size());
-  pagebykey_.insert(texthash(p.key), number);
-  pages_.push_back(p);
-  writtenby(out, number);
+  addpage(p);
 }
 
 void IncrementalBuild::addkept(std::unordered_map<std::string, std::string>& written) {
   for (; keptadded_ < keptpages_.size(); ++keptadded_) {
     auto& [output, pagename] = keptpages_[keptadded_];
-    written.emplace(qs::uppercase(plainform(paths_[output])), std::move(pagename));
+    written.emplace(qs::uppercase(plainform(paths_[output])), std::string(pagename));
   }
 }
 
@@ -807,82 +911,110 @@ void IncrementalBuild::serialisewalk(std::string& out) const {
 }
 
 std::string IncrementalBuild::serialise() const {
-  // Only the paths and inputs some page still refers to are kept, numbered
-  // in the order the pages first use them.
-  std::vector<uint32_t> pathnumber(paths_.size(), kNone), inputnumber(inputs_.size(), kNone);
-  std::vector<uint32_t> pathorder, inputorder;
-  auto usepath = [&](uint32_t k) {
-    if (pathnumber[k] != kNone) return;
-    pathnumber[k] = static_cast<uint32_t>(pathorder.size());
-    pathorder.push_back(k);
+  // Only the paths and inputs some page still refers to are kept, the
+  // inputs numbered in the order the pages first use them. The paths come
+  // in three runs: the outputs, those an input found something at (looked
+  // at ahead, see lookahead), the rest; each in the order of first use.
+  std::vector<uint32_t> inputnumber(inputs_.size(), kNone), inputorder;
+  std::vector<char> run(paths_.size(), 0);  // 0: unused, else its run
+  std::vector<uint32_t> byrun[3];
+  auto usepath = [&](uint32_t k, char r) {
+    if (run[k] == 0) {
+      run[k] = r;
+      byrun[r - 1].push_back(k);
+    } else if (r < run[k]) {
+      run[k] = r;  // moved to an earlier run: found there, not where it was
+      byrun[r - 1].push_back(k);
+    }
   };
   for (const PageRecord& p : pages_) {
     if (!p.live) continue;
-    usepath(p.output);
+    usepath(p.output, 1);
     for (uint32_t k = p.first; k < p.first + p.count; ++k) {
       uint32_t i = pageinputs_[k];
       if (inputnumber[i] != kNone) continue;
       inputnumber[i] = static_cast<uint32_t>(inputorder.size());
       inputorder.push_back(i);
-      usepath(inputs_[i].path);
+      usepath(inputs_[i].path, aheadworthy(inputs_[i]) ? 2 : 3);
     }
   }
-  // The text is made in place once: its size is worked out first (numbers
-  // at their longest), so that it never grows by copying.
-  const size_t pathdigits = std::to_string(pathorder.size()).size();
-  const size_t inputdigits = std::to_string(inputorder.size()).size();
-  constexpr size_t kStampDigits = 10 + 1 + 20;
-  size_t size = kHeader.size() + globalkey_.size() + 40;
-  for (uint32_t k : pathorder) size += 3 + paths_[k].size();
-  for (uint32_t k : inputorder)
-    size +=
-        6 + pathdigits + inputs_[k].value.size() + (inputs_[k].kind == 'R' ? kStampDigits + 3 : 0);
-  for (const PageRecord& p : pages_)
-    if (p.live)
-      size += 3 + p.key.size() + pathdigits + kStampDigits + 11 + p.endct.size() + 5 +
-              p.count * (inputdigits + 1);
-  if (walk_) {
-    // Each text at most three times its length once escaped.
-    size += 8 + 3 * (walk_->fragmentroot.size() + walk_->sourceroot.size());
-    for (const WalkFolder& d : walk_->folders) size += 3 * d.path.size() + kStampDigits + 7;
-    for (const std::string& c : walk_->candidates) size += 3 * c.size() + 3;
-  }
-  std::string out;
-  out.reserve(size);
-  ((out += kHeader) += "G\t") += globalkey_;
-  for (uint32_t k : pathorder) (out += "\nF\t") += paths_[k];
-  for (uint32_t k : inputorder) {
-    const InputRecord& r = inputs_[k];
-    ((out += "\nI\t") += r.kind) += '\t';
-    appendnumber(out, pathnumber[r.path]);
-    (out += '\t') += r.value;
-    if (r.kind != 'R') continue;
-    out += '\t';
-    appendnumber(out, r.stamp.size);
-    out += '\t';
-    appendnumber(out, r.stamp.time);
-    out += r.settled ? "\t1" : "\t0";
-  }
+  std::vector<uint32_t> pathnumber(paths_.size(), kNone), pathorder;
+  for (char r = 1; r <= 3; ++r)
+    for (uint32_t k : byrun[r - 1]) {
+      if (run[k] != r || pathnumber[k] != kNone) continue;
+      pathnumber[k] = static_cast<uint32_t>(pathorder.size());
+      pathorder.push_back(k);
+    }
+  // The texts go in the order of the tables that refer to them: paths,
+  // input values, carried texts; each table counts its offsets afresh.
+  uint64_t textbytes = 0;
+  size_t livepages = 0, inputcount = 0;
+  for (uint32_t k : pathorder) textbytes += paths_[k].size();
+  for (uint32_t k : inputorder) textbytes += inputs_[k].value.size();
   for (const PageRecord& p : pages_) {
     if (!p.live) continue;
-    ((out += "\nP\t") += p.key) += '\t';
-    appendnumber(out, pathnumber[p.output]);
-    out += '\t';
-    appendnumber(out, p.outstamp.size);
-    out += '\t';
-    appendnumber(out, p.outstamp.time);
-    out += '\t';
-    appendnumber(out, p.endctag);
-    ((out += '\t') += p.endct) += '\t';
-    for (uint32_t k = p.first; k < p.first + p.count; ++k) {
-      appendnumber(out, inputnumber[pageinputs_[k]]);
-      out += ',';
-    }
+    ++livepages;
+    inputcount += p.count;
+    textbytes += p.endct.size();
   }
-  out += '\n';
-  serialisewalk(out);
-  std::string close = digest(out);
-  ((out += "E\t") += close) += '\n';
+  std::string walk;
+  serialisewalk(walk);
+  // Counts, offsets and lengths are 32 bits: records beyond that are not
+  // written, and the next run builds everything.
+  constexpr uint64_t kMost = UINT32_MAX;
+  if (textbytes > kMost || walk.size() > kMost || inputcount > kMost) return {};
+  std::string out;
+  out.reserve(kHeader.size() + 48 + globalkey_.size() + textbytes + walk.size() +
+              pathorder.size() * kPathBytes + inputorder.size() * kInputBytes +
+              livepages * kPageBytes + inputcount * 4 + kDigestBytes);
+  out += kHeader;
+  put(out, kByteOrder);
+  put(out, static_cast<uint32_t>(globalkey_.size()));
+  out += globalkey_;
+  size_t inrun[4] = {};
+  for (uint32_t k : pathorder) ++inrun[static_cast<int>(run[k])];
+  for (uint64_t n : {uint64_t{pathorder.size()}, uint64_t{inrun[1]}, uint64_t{inrun[2]},
+                     uint64_t{inputorder.size()}, uint64_t{livepages}, uint64_t{inputcount},
+                     textbytes, uint64_t{walk.size()}})
+    put(out, static_cast<uint32_t>(n));
+  for (uint32_t k : pathorder) out += paths_[k];
+  for (uint32_t k : inputorder) out += inputs_[k].value;
+  for (const PageRecord& p : pages_)
+    if (p.live) out += p.endct;
+  out += walk;
+  uint32_t textat = 0;
+  auto puttext = [&](std::string_view t) {
+    put(out, textat);
+    put(out, static_cast<uint32_t>(t.size()));
+    textat += static_cast<uint32_t>(t.size());
+  };
+  for (uint32_t k : pathorder) puttext(paths_[k]);
+  for (uint32_t k : inputorder) {
+    const InputRecord& r = inputs_[k];
+    put(out, pathnumber[r.path]);
+    puttext(r.value);
+    put(out, r.stamp.size);
+    put(out, r.stamp.time);
+    put(out, r.kind);
+    put(out, static_cast<uint8_t>(r.settled));
+  }
+  uint32_t first = 0;
+  for (const PageRecord& p : pages_) {
+    if (!p.live) continue;
+    out += p.key;
+    put(out, pathnumber[p.output]);
+    put(out, p.outstamp.size);
+    put(out, p.outstamp.time);
+    put(out, p.endctag);
+    puttext(p.endct);
+    put(out, first);
+    put(out, p.count);
+    first += p.count;
+  }
+  for (const PageRecord& p : pages_)
+    if (p.live)
+      for (uint32_t k = p.first; k < p.first + p.count; ++k) put(out, inputnumber[pageinputs_[k]]);
+  out += digest(out);
   return out;
 }
 
@@ -894,9 +1026,11 @@ void IncrementalBuild::save() {
   indexed_ = false;
   std::string temp = file_ + ".tmp";
   try {
-    platform::writefile(temp, serialise());
+    // Records too large to write leave none: the next run builds everything.
+    std::string bytes = serialise();
+    if (!bytes.empty()) platform::writefile(temp, bytes);
     if (platform::stat(file_)) platform::removefile(file_);
-    platform::renamefile(temp, file_);
+    if (!bytes.empty()) platform::renamefile(temp, file_);
   } catch (const RuntimeError& e) {
     // A build folder gone during the run keeps no records: the next run
     // builds every page, slow but not wrong. Any other failure (a full

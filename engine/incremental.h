@@ -154,22 +154,29 @@ class IncrementalBuild {
 
   void load();
   bool parse(std::string_view text);
-  bool parseline(char tag, std::string_view* f, size_t n);
+  bool parsewalk(std::string_view text);
   bool parsewalkline(char tag, std::string_view* f, size_t n);
+  /// Adds a page record; an earlier live one of the same key, or that
+  /// wrote the same output, no longer holds.
+  void addpage(const PageRecord& p);
   /// True when the recorded walk of these roots would list the same now.
   bool walkholds(const std::string& fragmentroot, const std::string& sourceroot) const;
   std::optional<WalkRecord> walkrecord(const WalkTrace& trace, const std::string& fragmentroot,
                                        const std::string& sourceroot) const;
   void serialisewalk(std::string& out) const;
   std::string serialise() const;
-  /// The key of the page in the current carried state.
-  std::string pagekey(const std::string& pagename) const;
+  /// Makes pendingkey_ the key of the page in the current carried state.
+  void setpendingkey(const std::string& pagename);
   bool unchanged(uint32_t input);
   bool checkinput(InputRecord& r);
   bool checkcontent(InputRecord& r);
   const Look& look(uint32_t path);
-  /// Starts looking at every path the recorded inputs found (see look).
+  /// Starts looking at every path the recorded inputs found (see look) and
+  /// listing the outputs' folders (see listedfile).
   void lookahead();
+  /// True when the input found something there, so that its path is worth
+  /// looking at ahead.
+  static bool aheadworthy(const InputRecord& r);
   /// Everything is looked at afresh from here on.
   void newepoch();
   /// True when the page's output is there: before anything is written in
@@ -198,8 +205,8 @@ class IncrementalBuild {
   int64_t runstart_;
   std::string loaded_;             // the record file's text, which views point into
   std::deque<std::string> texts_;  // texts added in this run, in blocks that never grow
-  // Deques: they grow without copying what they hold, so that the peak
-  // memory stays near what the records take.
+  // Deques: they grow without copying what they hold and without room to
+  // spare, so that the peak memory stays near what the records take.
   std::deque<std::string_view> paths_;
   std::deque<InputRecord> inputs_;
   std::deque<uint32_t> pageinputs_;
@@ -221,26 +228,42 @@ class IncrementalBuild {
   // whose answers serve the first epoch only, before any page is built or
   // written.
   static constexpr uint32_t kNone = UINT32_MAX;
-  bool lookedahead_ = false;
-  std::vector<uint32_t> aheadslot_;
+  // Paths [aheadfirst_, aheadfirst_ + aheadcount_) are looked at ahead,
+  // the outputs before them have their folders listed ahead.
+  uint32_t aheadfirst_ = 0;
+  uint32_t aheadcount_ = 0;
   std::deque<std::string> aheadplain_;  // the paths written with escapes, decoded
   std::unique_ptr<platform::LookAhead> ahead_;
   // The names of files in the output folders, as listed in the first epoch
   // (nothing where the listing failed).
   struct FolderFiles {
-    bool listed = false;  // false: the listing failed
+    uint32_t aheadslot = kNone;  // its number among the folders listed ahead
+    bool filled = false;         // names and byname hold what is known
+    bool listed = false;         // false: the listing failed
     std::vector<std::string> names;
     Index byname;
   };
+  /// Lists folder into f, from the look-ahead if it listed it.
+  void fill(std::string_view folder, FolderFiles& f);
   std::map<std::string, FolderFiles, std::less<>> filesin_;
   const std::pair<const std::string, FolderFiles>* lastfolder_ = nullptr;
   // Per path: the live page record that last wrote it, if any. A page that
   // writes an output another record wrote ends that record, since the page
   // there is no longer the one it describes.
   std::vector<uint32_t> writer_;
-  std::unordered_map<std::string, std::pair<uint32_t, bool>> absentfolders_;
+  // Per folder looked at as a missing name's: the epoch of the look and
+  // whether it was missing.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using AbsentFolders =
+      std::unordered_map<std::string, std::pair<uint32_t, bool>, TextHash, std::equal_to<>>;
+  AbsentFolders absentfolders_;
+  const AbsentFolders::value_type* lastabsent_ = nullptr;
   std::vector<char> outputused_;  // per path: a page of this run has it as its output
   std::string pendingkey_;
+  std::string keyscratch_;      // the text pendingkey_ is the digest of
   uint32_t nextpage_ = 0;       // the record after the page found last
   int32_t failuresbefore_ = 0;  // failures reported before the pending page
   bool dirty_ = true;           // the records differ from the file's (or it is missing)
@@ -248,7 +271,7 @@ class IncrementalBuild {
   int kept_ = 0;
   // Per kept page, its output's path and its name; those up to keptadded_
   // are in the run's written pages already.
-  std::vector<std::pair<uint32_t, std::string>> keptpages_;
+  std::vector<std::pair<uint32_t, std::string_view>> keptpages_;
   size_t keptadded_ = 0;
   IncrementalBuild* previous_;
 };

@@ -306,10 +306,26 @@ TEST(ListFiles, NamesOfTheFilesOfAFolder) {
   EXPECT_EQ(names, expected);
   EXPECT_EQ(platform::listfiles(t.win("dir")), std::vector<std::string>{"inner"});
   EXPECT_EQ(errorof([&] { platform::listfiles(t.win("none")); }), 7003);
+  // Many at once: the same names where it answers, nothing where listfiles
+  // must (a folder missing, or not there exactly as written).
+  std::string dir = t.win("dir"), none = t.win("none"), dotted = t.win("dir\\..\\dir");
+  std::vector<std::optional<std::vector<std::string>>> many =
+      platform::listmany({root, dir, none, dotted});
+  ASSERT_EQ(many.size(), 4u);
+  ASSERT_TRUE(many[0]);
+  std::sort(many[0]->begin(), many[0]->end());
+  EXPECT_EQ(*many[0], expected);
+  EXPECT_EQ(many[1], std::vector<std::string>{"inner"});
+  EXPECT_FALSE(many[2]);
+#ifndef _WIN32
+  EXPECT_FALSE(many[3]);
+#endif
+  EXPECT_TRUE(platform::listmany({}).empty());
 }
 
-// The fault host counts a batch of look-ups as one look-up: failed, it
-// answers nothing. A file listing counts as a listing.
+// The fault host counts a batch of look-ups as one look-up and a batch of
+// listings as one listing: failed, either answers nothing. A file listing
+// counts as a listing.
 TEST(FaultHost, ManyLookUpsAndFileListsFailAsOneCallEach) {
   TempFolder t;
   t.write("d/a", "");
@@ -323,6 +339,11 @@ TEST(FaultHost, ManyLookUpsAndFileListsFailAsOneCallEach) {
   fault.failat(1, platform::kFaultList, platform::kAccessDenied);
   EXPECT_EQ(errorof([&] { platform::listfiles(t.win("d")); }), 7005);
   EXPECT_EQ(platform::listfiles(t.win("d")), std::vector<std::string>{"a"});
+  std::string d = t.win("d");
+  fault.failat(1, platform::kFaultList, platform::kAccessDenied);
+  EXPECT_FALSE(platform::listmany({d, d}).front());
+  EXPECT_EQ(platform::listmany({d, d}).back(), std::vector<std::string>{"a"});
+  EXPECT_EQ(fault.calls(), 2u);
 }
 
 // The seconds between two stamps follow the calendar: month lengths, leap

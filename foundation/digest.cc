@@ -46,6 +46,12 @@ void writehex(char* at, uint64_t v) {
 }  // namespace
 
 std::string digest(std::string_view bytes) {
+  char hex[32];
+  digestinto(bytes, hex);
+  return std::string(hex, sizeof hex);
+}
+
+void digestinto(std::string_view bytes, char* out) {
   Lanes h(bytes.size());
   size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
@@ -58,10 +64,8 @@ std::string digest(std::string_view bytes) {
   for (size_t k = bytes.size(); k > i; --k)
     tail = (tail << 8) | static_cast<unsigned char>(bytes[k - 1]);
   h.add(tail);
-  char hex[32];
-  writehex(hex, finish(h.a));
-  writehex(hex + 16, finish(h.b));
-  return std::string(hex, sizeof hex);
+  writehex(out, finish(h.a));
+  writehex(out + 16, finish(h.b));
 }
 
 }  // namespace qs

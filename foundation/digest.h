@@ -10,5 +10,7 @@ namespace qs {
 
 /// 32 lower-case hexadecimal digits that stand for bytes.
 std::string digest(std::string_view bytes);
+/// The same digits into out, which holds 32 bytes.
+void digestinto(std::string_view bytes, char* out);
 
 }  // namespace qs

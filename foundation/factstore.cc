@@ -27,12 +27,12 @@ void IndexedTexts::clear() {
   counts_.clear();
 }
 
-void Settings::append(const SettingsRecord& r) {
-  appendbykind(members(), r);
+void Settings::append(SettingsRecord r) {
+  appendbykind(members(), std::move(r));
 }
 
-void ProjectFacts::append(const ProjectRecord& r) {
-  appendbykind(members(), r);
+void ProjectFacts::append(ProjectRecord r) {
+  appendbykind(members(), std::move(r));
 }
 
 namespace {

@@ -154,9 +154,9 @@ using kindof = typename KindOf<std::remove_cvref_t<Member>>::type;
 /// Appends record to the one member of members that holds its kind; a kind
 /// held by no member, or by two, fails to compile.
 template <class Members, class Record>
-void appendbykind(Members members, const Record& record) {
+void appendbykind(Members members, Record&& record) {
   std::visit(
-      [&](const auto& value) {
+      [&](auto&& value) {
         using T = std::decay_t<decltype(value)>;
         std::apply(
             [&](auto&... member) {
@@ -164,13 +164,14 @@ void appendbykind(Members members, const Record& record) {
                             "every record kind has exactly one member");
               (
                   [&] {
-                    if constexpr (std::is_same_v<T, kindof<decltype(member)>>) member.append(value);
+                    if constexpr (std::is_same_v<T, kindof<decltype(member)>>)
+                      member.append(std::forward<decltype(value)>(value));
                   }(),
                   ...);
             },
             members);
       },
-      record);
+      std::forward<Record>(record));
 }
 
 /// The settings of one run, read from the settings file and the command
@@ -197,7 +198,7 @@ struct Settings {
   auto members() { return membersof(*this); }
   auto members() const { return membersof(*this); }
   /// Appends one record by its kind (1041 rules apply).
-  void append(const SettingsRecord& r);
+  void append(SettingsRecord r);
 };
 
 /// The records of the loaded project file.
@@ -219,7 +220,7 @@ struct ProjectFacts {
   auto members() { return membersof(*this); }
   auto members() const { return membersof(*this); }
   /// Appends one record by its kind (1041 rules apply).
-  void append(const ProjectRecord& r);
+  void append(ProjectRecord r);
 };
 
 /// The whole store of one run.

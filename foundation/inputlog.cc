@@ -164,6 +164,12 @@ std::vector<std::string> InputLog::listfiles(std::string_view folder) {
   return inner_.listfiles(folder);
 }
 
+std::vector<std::optional<std::vector<std::string>>> InputLog::listmany(
+    const std::vector<std::string_view>& folders) {
+  // Answers none: the caller asks listfiles, which is noted.
+  return std::vector<std::optional<std::vector<std::string>>>(folders.size());
+}
+
 void InputLog::makefolder(std::string_view path) {
   unrecordable();
   inner_.makefolder(path);

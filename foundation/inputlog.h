@@ -85,6 +85,8 @@ class InputLog final : public platform::ForwardingHost {
   std::vector<std::optional<platform::Entry>> statmany(
       const std::vector<std::string_view>& paths) override;
   std::vector<std::string> listfiles(std::string_view folder) override;
+  std::vector<std::optional<std::vector<std::string>>> listmany(
+      const std::vector<std::string_view>& folders) override;
   void makefolder(std::string_view path) override;
   void removefile(std::string_view path) override;
   void renamefile(std::string_view from, std::string_view to) override;

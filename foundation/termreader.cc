@@ -29,20 +29,25 @@ std::string TermCursor::readtext() {
   if (!take('"')) raisereader(err::kNoQuote);
   std::string out;
   for (;;) {
-    if (atend()) raisereader(err::kUnterminatedText);
-    char ch = text_[pos_++];
-    if (ch == '"') return out;
-    if (ch == '\\' && !atend()) {
-      char next = text_[pos_];
-      // \n, \r, \\ and \" are escapes; any other backslash is itself and the
-      // character after it is read normally.
-      if (next == 'n' || next == 'r' || next == '\\' || next == '"') {
-        ++pos_;
-        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-        continue;
-      }
+    // What runs up to the next quote or backslash goes in at once.
+    size_t stop = pos_;
+    while (stop < text_.size() && text_[stop] != '"' && text_[stop] != '\\') ++stop;
+    if (stop == text_.size()) {
+      pos_ = text_.size();
+      raisereader(err::kUnterminatedText);
     }
-    out += ch;
+    out.append(text_.substr(pos_, stop - pos_));
+    pos_ = stop + 1;
+    if (text_[stop] == '"') return out;
+    // \n, \r, \\ and \" are escapes; any other backslash is itself and the
+    // character after it is read normally.
+    char next = atend() ? '\0' : text_[pos_];
+    if (next == 'n' || next == 'r' || next == '\\' || next == '"') {
+      ++pos_;
+      out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+      continue;
+    }
+    out += '\\';
   }
 }
 

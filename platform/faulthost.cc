@@ -85,6 +85,15 @@ std::vector<std::string> FaultHost::listfiles(std::string_view folder) {
   return inner_.listfiles(folder);
 }
 
+std::vector<std::optional<std::vector<std::string>>> FaultHost::listmany(
+    const std::vector<std::string_view>& folders) {
+  // As statmany: a failed batch answers nothing, and each folder is then
+  // asked of listfiles.
+  if (fails(kFaultList, folders.empty() ? std::string_view() : folders.front()))
+    return std::vector<std::optional<std::vector<std::string>>>(folders.size());
+  return inner_.listmany(folders);
+}
+
 void FaultHost::makefolder(std::string_view path) {
   if (fails(kFaultMakeFolder, path)) raisefault();
   inner_.makefolder(path);

@@ -33,7 +33,7 @@ enum FaultKind : unsigned {
   kFaultRename = 1u << 3,      // renamefile, linkunnamed
   kFaultRemove = 1u << 4,      // removefile
   kFaultMakeFolder = 1u << 5,  // makefolder
-  kFaultList = 1u << 6,        // listfolder, listfiles
+  kFaultList = 1u << 6,        // listfolder, listfiles, listmany (one call a batch)
   kFaultStat = 1u << 7,        // stat, statmany (one call however many paths)
   kFaultChild = 1u << 8,       // runchild
   kFaultLock = 1u << 9,        // lockfile
@@ -83,6 +83,8 @@ class FaultHost final : public ForwardingHost {
   std::optional<Entry> stat(std::string_view path) override;
   std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) override;
   std::vector<std::string> listfiles(std::string_view folder) override;
+  std::vector<std::optional<std::vector<std::string>>> listmany(
+      const std::vector<std::string_view>& folders) override;
   void makefolder(std::string_view path) override;
   void removefile(std::string_view path) override;
   void renamefile(std::string_view from, std::string_view to) override;

@@ -65,6 +65,11 @@ std::vector<std::string> ForwardingHost::listfiles(std::string_view folder) {
   return inner_.listfiles(folder);
 }
 
+std::vector<std::optional<std::vector<std::string>>> ForwardingHost::listmany(
+    const std::vector<std::string_view>& folders) {
+  return inner_.listmany(folders);
+}
+
 void ForwardingHost::makefolder(std::string_view path) {
   inner_.makefolder(path);
 }

@@ -33,6 +33,8 @@ class ForwardingHost : public Host {
   std::optional<Entry> stat(std::string_view path) override;
   std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& paths) override;
   std::vector<std::string> listfiles(std::string_view folder) override;
+  std::vector<std::optional<std::vector<std::string>>> listmany(
+      const std::vector<std::string_view>& folders) override;
   void makefolder(std::string_view path) override;
   void removefile(std::string_view path) override;
   void renamefile(std::string_view from, std::string_view to) override;

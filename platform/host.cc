@@ -116,6 +116,11 @@ std::vector<std::string> listfiles(std::string_view folder) {
   return named("listing", folder, [&] { return currenthost().listfiles(folder); });
 }
 
+std::vector<std::optional<std::vector<std::string>>> listmany(
+    const std::vector<std::string_view>& folders) {
+  return currenthost().listmany(folders);
+}
+
 void makefolder(std::string_view path) {
   named("creating the folder", path, [&] { currenthost().makefolder(path); });
 }

@@ -42,6 +42,8 @@ class Host {
   virtual std::vector<std::optional<Entry>> statmany(
       const std::vector<std::string_view>& paths) = 0;
   virtual std::vector<std::string> listfiles(std::string_view folder) = 0;
+  virtual std::vector<std::optional<std::vector<std::string>>> listmany(
+      const std::vector<std::string_view>& folders) = 0;
   virtual void makefolder(std::string_view path) = 0;
   virtual void removefile(std::string_view path) = 0;
   virtual void renamefile(std::string_view from, std::string_view to) = 0;

@@ -30,21 +30,27 @@ std::vector<std::string> manypaths(const TempFolder& t) {
   return paths;
 }
 
-// On a thread of its own (the real host) or at once in one call (another
-// host in place): the answers are those of statmany, asked in any order.
-TEST(LookAhead, AnswersAsStatManyDoes) {
+// On threads of their own (the real host) or at once in one call each
+// (another host in place): the answers are those of statmany and listmany,
+// asked in any order.
+TEST(LookAhead, AnswersAsStatManyAndListManyDo) {
   TempFolder t;
   std::vector<std::string> texts = manypaths(t);
   std::vector<std::string_view> paths(texts.begin(), texts.end());
   std::vector<std::optional<Entry>> expected = statmany(paths);
+  std::vector<std::string> foldertexts;
+  for (int k = 0; k < 5; ++k) foldertexts.push_back(t.win("d" + std::to_string(k)));
+  std::vector<std::string_view> folders(foldertexts.begin(), foldertexts.end());
+  std::vector<std::optional<std::vector<std::string>>> listed = listmany(folders);
   for (bool real : {true, false}) {
     FaultHost counting;
     std::optional<ScopedHost> scope;
     if (!real) {
       scope.emplace(counting);
-      counting.countonly(kFaultStat);
+      counting.countonly(kFaultStat | kFaultList);
     }
-    LookAhead ahead(paths);
+    LookAhead ahead(paths, folders);
+    for (size_t k = folders.size(); k-- > 0;) EXPECT_EQ(ahead.takelisting(k), listed[k]) << k;
     for (size_t k = paths.size(); k-- > 0;) {
       const std::optional<Entry>& got = ahead.answer(k);
       ASSERT_EQ(got.has_value(), expected[k].has_value()) << real << " " << paths[k];
@@ -55,16 +61,18 @@ TEST(LookAhead, AnswersAsStatManyDoes) {
       EXPECT_EQ(got->attributes, expected[k]->attributes);
     }
     if (!real) {
-      EXPECT_EQ(counting.calls(), 1u);
+      EXPECT_EQ(counting.calls(), 2u);
     }
   }
 }
 
-// Ended before anything was asked, it stops after the batch under way.
-TEST(LookAhead, EndsWithoutBeingAsked) {
+// Ended before anything was asked, or before it was started, it stops
+// after the chunks under way.
+TEST(LookAhead, EndsWithoutBeingAskedOrStarted) {
   TempFolder t;
   std::vector<std::string> texts = manypaths(t);
   for (int k = 0; k < 3; ++k) LookAhead ahead({texts.begin(), texts.end()});
+  for (int k = 0; k < 3; ++k) LookAhead idle;
 }
 
 }  // namespace

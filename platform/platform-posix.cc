@@ -524,7 +524,19 @@ bool readonlymode(mode_t m) {
   return (m & S_IWUSR) == 0;
 }
 
-void setlocaltime(time_t secs, Entry& e) {
+// The last conversion of a time to local time, for many looks in one call
+// (the files of a site mostly share a few times).
+struct LastLocalTime {
+  time_t secs = 0;
+  Stamp written{};
+  bool valid = false;
+};
+
+void setlocaltime(time_t secs, Entry& e, LastLocalTime* last = nullptr) {
+  if (last && last->valid && last->secs == secs) {
+    e.written = last->written;
+    return;
+  }
   struct tm t {};
   localtime_r(&secs, &t);
   e.written.year = t.tm_year + 1900;
@@ -533,16 +545,17 @@ void setlocaltime(time_t secs, Entry& e) {
   e.written.hour = t.tm_hour;
   e.written.minute = t.tm_min;
   e.written.second = t.tm_sec;
+  if (last) *last = {secs, e.written, true};
 }
 
-Entry entryof(const std::string& name, const struct stat& st) {
+Entry entryof(const std::string& name, const struct stat& st, LastLocalTime* last = nullptr) {
   Entry e{};
   e.name = name;
   bool folder = S_ISDIR(st.st_mode);
   e.attributes = folder ? kFolder : kArchive;
   if (readonlymode(st.st_mode)) e.attributes |= kReadOnly;
   if (name.size() > 1 && name[0] == '.' && name != "..") e.attributes |= kHidden;
-  setlocaltime(st.st_mtime, e);
+  setlocaltime(st.st_mtime, e, last);
   e.size = folder ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) & 0xFFFFFFFFu);
   return e;
 }
@@ -846,6 +859,7 @@ class OpenFolders {
 void lookrelative(const std::vector<std::string_view>& paths, size_t from, size_t to,
                   std::vector<std::optional<Entry>>& out) {
   OpenFolders folders;
+  LastLocalTime last;
   std::string name;
   for (size_t k = from; k < to; ++k) {
     auto split = plainsplit(paths[k]);
@@ -859,7 +873,7 @@ void lookrelative(const std::vector<std::string_view>& paths, size_t from, size_
       struct stat target;
       if (::fstatat(dir, name.c_str(), &target, 0) == 0) st = target;
     }
-    out[k] = entryof(name, st);
+    out[k] = entryof(name, st, &last);
   }
 }
 
@@ -886,14 +900,9 @@ std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& 
   return out;
 }
 
-std::vector<std::string> listfiles(PosixState& s, std::string_view folder) {
-  s.lastlook.reset();
-  std::string p = host(s.folders, folder);
-  DIR* d = ::opendir(p.c_str());
-  if (!d) {
-    if (errno == ENOENT || errno == ENOTDIR) fail(kPathNotFound);
-    fail(winerror(errno));
-  }
+// The names of the entries of the open folder d that are not folders (a
+// link counts as what it points to); closes d.
+std::vector<std::string> filenames(DIR* d) {
   std::vector<std::string> names;
   while (dirent* de = ::readdir(d)) {
     std::string_view name = de->d_name;
@@ -907,6 +916,36 @@ std::vector<std::string> listfiles(PosixState& s, std::string_view folder) {
   }
   ::closedir(d);
   return names;
+}
+
+std::vector<std::string> listfiles(PosixState& s, std::string_view folder) {
+  s.lastlook.reset();
+  std::string p = host(s.folders, folder);
+  DIR* d = ::opendir(p.c_str());
+  if (!d) {
+    if (errno == ENOENT || errno == ENOTDIR) fail(kPathNotFound);
+    fail(winerror(errno));
+  }
+  return filenames(d);
+}
+
+// Keeps no state of the host, as statmany: only folders that are there
+// exactly as written are listed.
+std::vector<std::optional<std::vector<std::string>>> listmany(
+    const std::vector<std::string_view>& folders) {
+  std::vector<std::optional<std::vector<std::string>>> out(folders.size());
+  for (size_t k = 0; k < folders.size(); ++k) {
+    if (!plainsplit(folders[k])) continue;
+    HostPath h = tohostform(folders[k]);
+    DIR* d = h.exists ? ::opendir(h.path.c_str()) : nullptr;
+    if (!d) continue;
+    try {
+      out[k] = filenames(d);
+    } catch (const std::bad_alloc&) {
+      // Left unanswered: listfiles, asked again, meets it itself.
+    }
+  }
+  return out;
 }
 
 std::optional<Entry> stat(PosixState& s, std::string_view path) {
@@ -1182,6 +1221,10 @@ class PosixHost final : public Host {
   }
   std::vector<std::string> listfiles(std::string_view folder) override {
     return posixhost::listfiles(s_, folder);
+  }
+  std::vector<std::optional<std::vector<std::string>>> listmany(
+      const std::vector<std::string_view>& folders) override {
+    return posixhost::listmany(folders);
   }
   void makefolder(std::string_view path) override { posixhost::makefolder(s_, path); }
   void removefile(std::string_view path) override { posixhost::removefile(s_, path); }

@@ -309,6 +309,19 @@ std::vector<std::string> listfiles(std::string_view folder) {
   return out;
 }
 
+std::vector<std::optional<std::vector<std::string>>> listmany(
+    const std::vector<std::string_view>& folders) {
+  std::vector<std::optional<std::vector<std::string>>> out(folders.size());
+  for (size_t k = 0; k < folders.size(); ++k) {
+    try {
+      out[k] = listfiles(folders[k]);
+    } catch (const RuntimeError&) {
+      // Left unanswered: listfiles, asked again, reports the failure.
+    }
+  }
+  return out;
+}
+
 void makefolder(std::string_view path) {
   if (!CreateDirectoryA(z(path).c_str(), nullptr)) raiselast();
 }
@@ -457,6 +470,10 @@ class Win32Host final : public Host {
   }
   std::vector<std::string> listfiles(std::string_view folder) override {
     return win32host::listfiles(folder);
+  }
+  std::vector<std::optional<std::vector<std::string>>> listmany(
+      const std::vector<std::string_view>& folders) override {
+    return win32host::listmany(folders);
   }
   void makefolder(std::string_view path) override { win32host::makefolder(path); }
   void removefile(std::string_view path) override { win32host::removefile(path); }

@@ -90,6 +90,13 @@ std::vector<std::optional<Entry>> statmany(const std::vector<std::string_view>& 
 /// The names of the entries of a folder that are not folders (a link counts
 /// as what it points to), in no set order. A missing folder raises 7003.
 std::vector<std::string> listfiles(std::string_view folder);
+/// Many listings at once, as statmany is for look-ups: per folder what
+/// listfiles would give now, or nothing where this call does not answer (a
+/// folder that is not there exactly as written, or one it cannot list),
+/// which listfiles then answers. Never raises; the real hosts keep no state
+/// for it, so that it may run on a thread of its own beside other calls.
+std::vector<std::optional<std::vector<std::string>>> listmany(
+    const std::vector<std::string_view>& folders);
 
 /// Creates one folder; 7183 when it exists, 7003 when the parent is missing.
 void makefolder(std::string_view path);

@@ -364,9 +364,12 @@ TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
   EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 2");
   std::string records = s.read("build/s/quernstow.records");
   std::string older = records;
-  older.replace(older.find(" 3\n"), 3, " 2\n");
-  const std::string damaged[] = {"", "quernstow records 0\n", records.substr(0, records.size() / 2),
-                                 older, records + "P\tx\n"};
+  older.replace(older.find(" 4\n"), 3, " 3\n");
+  std::string flipped = records;
+  flipped[flipped.size() / 2] ^= 1;
+  const std::string damaged[] = {
+      "",    "quernstow records 0\n", records.substr(0, records.size() / 2),
+      older, records + "P\tx\n",      flipped};
   for (const std::string& text : damaged) {
     s.write("build/s/quernstow.records", text);
     EXPECT_EQ(counts(s), "Rebuilt: 2, up to date: 0") << text;
