@@ -38,7 +38,7 @@ IncrementalBuild*& activebuild() {
 void appendnumber(std::string& out, int64_t v) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-  out.append(digits, end);
+  out.append(digits, static_cast<size_t>(end - digits));
 }
 
 void keyfield(std::string& out, const std::string& s) {
