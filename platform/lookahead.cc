@@ -36,9 +36,12 @@ LookAhead::LookAhead(std::vector<std::string_view> paths, std::vector<std::strin
 }
 
 LookAhead::~LookAhead() {
-  stopping_.store(true, std::memory_order_relaxed);
-  started_.store(true, std::memory_order_release);
-  started_.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_.store(true, std::memory_order_relaxed);
+    started_ = true;
+  }
+  changed_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -72,8 +75,11 @@ void LookAhead::start(std::vector<std::string_view> paths, std::vector<std::stri
     addjob(static_cast<uint32_t>(from), static_cast<uint32_t>(to), false);
   }
   listupto(f);
-  started_.store(true, std::memory_order_release);
-  started_.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    started_ = true;
+  }
+  changed_.notify_all();
 }
 
 void LookAhead::addjob(uint32_t from, uint32_t to, bool listing) {
@@ -102,8 +108,13 @@ void LookAhead::run(size_t j) {
   } catch (...) {
     // Left unanswered (memory ran out): stat or listfiles answers each.
   }
-  job.done.store(1, std::memory_order_release);
-  job.done.notify_all();
+  {
+    // Under the lock, so that a caller about to wait for it sees it done
+    // or is woken.
+    std::lock_guard<std::mutex> lock(mutex_);
+    job.done.store(1, std::memory_order_release);
+  }
+  changed_.notify_all();
 }
 
 void LookAhead::finish(size_t j) {
@@ -115,12 +126,16 @@ void LookAhead::finish(size_t j) {
       if (next_.compare_exchange_weak(mine, mine + 1, std::memory_order_relaxed)) run(mine);
       continue;
     }
-    jobs_[j].done.wait(0, std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_[j].done.load(std::memory_order_acquire) != 0; });
   }
 }
 
 void LookAhead::work() {
-  started_.wait(false, std::memory_order_acquire);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return started_; });
+  }
   while (!stopping_.load(std::memory_order_relaxed)) {
     size_t j = next_.fetch_add(1, std::memory_order_relaxed);
     if (j >= jobs_.size()) return;

@@ -10,9 +10,11 @@
 // a fixed order.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,12 +68,16 @@ class LookAhead {
   std::vector<std::string_view> folders_;
   std::vector<std::optional<Entry>> answers_;
   std::vector<std::optional<std::vector<std::string>>> listings_;
-  std::deque<Job> jobs_;              // a deque: jobs never move once made
-  std::vector<uint32_t> pathjob_;     // per chunk of paths, its job
-  std::vector<uint32_t> folderjob_;   // per folder, its job
-  size_t chunk_ = 1;                  // paths to a job
-  std::atomic<size_t> next_{0};       // the first job no one has taken
-  std::atomic<bool> started_{false};  // the jobs are there, or stopping_ is set
+  std::deque<Job> jobs_;             // a deque: jobs never move once made
+  std::vector<uint32_t> pathjob_;    // per chunk of paths, its job
+  std::vector<uint32_t> folderjob_;  // per folder, its job
+  size_t chunk_ = 1;                 // paths to a job
+  std::atomic<size_t> next_{0};      // the first job no one has taken
+  // Waits are on a condition rather than on the atomics themselves, which
+  // not every standard library of ours wakes reliably.
+  std::mutex mutex_;
+  std::condition_variable changed_;  // a job done, or started_ set
+  bool started_ = false;             // the jobs are there, or stopping_ is set
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> threads_;
 };

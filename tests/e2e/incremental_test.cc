@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/digest.h"
 #include "tests/e2e/site.h"
 
 namespace qs::e2e {
@@ -383,6 +384,32 @@ TEST(Incremental, MissingOrDamagedRecordsBuildEverythingAndEmptyRemovesThem) {
   RunResult r = s.run("site.txt");
   EXPECT_EQ(r.out.find("Rebuilt:"), std::string::npos);
   EXPECT_FALSE(s.exists("build/s/quernstow.records"));
+}
+
+// A record file can hold its digest and still not hold together: a count,
+// an offset or a number made wrong before the digest was taken. Such a file
+// is read no further than its end, and the pages come out right.
+TEST(Incremental, RecordsWhoseDigestHoldsButNotTheirShapeStillGiveTheRightPages) {
+  Site s;
+  incremental(s, "root(\"s\"),file(\"s\\\\a.sd\"),file(\"s\\\\b.sd\")");
+  s.write("projs/s/a.sd", "a [[i(\"parts\\\\p.sd\")]]");
+  s.write("projs/parts/p.sd", "p");
+  s.write("projs/s/b.sd", "b");
+  EXPECT_EQ(counts(s), "Rebuilt: 2, up to date: 0");
+  const std::string records = s.read("build/s/quernstow.records");
+  const size_t header = std::string_view("quernstow records 4\n").size();
+  ASSERT_GT(records.size(), header + 32);
+  const std::string body = records.substr(0, records.size() - 32);
+  std::mt19937 random(11);
+  for (int k = 0; k < 24; ++k) {
+    std::string bad = body;
+    size_t at = header + random() % (bad.size() - header);
+    bad[at] = static_cast<char>(bad[at] ^ (1 + random() % 255));
+    s.write("build/s/quernstow.records", bad + digest(bad));
+    EXPECT_EQ(counts(s).substr(0, 9), "Rebuilt: ") << "byte " << at;
+    EXPECT_EQ(s.read("build/s/a.html"), "a p") << "byte " << at;
+    EXPECT_EQ(s.read("build/s/b.html"), "b") << "byte " << at;
+  }
 }
 
 TEST(Incremental, ASourceThatAppearsWhereItIsLookedForFirstIsSeen) {
