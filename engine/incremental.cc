@@ -71,12 +71,13 @@ void keyrecord(std::string& out, const T& record) {
   out += ')';
 }
 
+/// Every record of the store: all of a list, the one of a single record.
 template <class Store>
 void keyrecords(std::string& out, const Store& store) {
-  if constexpr (requires { store.first(); }) {
-    if (const auto* r = store.first()) keyrecord(out, *r);
-  } else {
+  if constexpr (requires { store.begin(); }) {
     for (const auto& r : store) keyrecord(out, r);
+  } else if (const auto* r = store.first()) {
+    keyrecord(out, *r);
   }
 }
 

@@ -41,7 +41,10 @@ struct Model {
   bool markset = false;
 
   std::string project() const {
-    std::string p = "root(\"s\"),directfiles([\".txt\"]),g(\"gk\",\"" + global + "\")";
+    // The variable that changes is not the first of its kind: each record
+    // counts, not only the first of a list.
+    std::string p =
+        "root(\"s\"),directfiles([\".txt\"]),g(\"lead\",\"1\"),g(\"gk\",\"" + global + "\")";
     for (int k = 0; k < kPages; ++k) p += ",file(\"s\\\\p" + std::to_string(k) + ".sd\")";
     p += ",file(\"s\\\\clock.sd\"),clone(0,\"s\\\\c0.sd\",[g(\"gk\",\"cloned\")])";
     return p;
