@@ -5,13 +5,14 @@
 // listing of its folder and its content is not looked at: an output edited
 // by hand is kept until an input changes, as make would keep it. The
 // inputs are what the page build read through the host (see InputLog); the
-// settings, the project's records, the folders that relative names resolve
-// against and the program itself make one key for the whole record file, so
-// a change to any of them builds every page again.
+// settings, every one of the project's records, the folders that relative
+// names resolve against and the program itself make one key for the whole
+// record file, so a change to any of them builds every page again.
 //
-// The records live in one file in the project's build folder, versioned and
-// closed by a digest of its text. A missing, damaged or older file, or one
-// made under another key, counts as empty: every page is built.
+// The records live in one binary file in the project's build folder,
+// versioned and closed by a digest of all before it (its layout is set out
+// in incremental.cc). A missing, damaged or older file, or one made under
+// another key, counts as empty: every page is built.
 //
 // The file holds each path once, each distinct input once (its kind, path,
 // value and, for a file's content, the size and time it had), per page the
