@@ -204,7 +204,7 @@ class IncrementalBuild {
   std::string file_;
   std::string globalkey_;
   int64_t runstart_;
-  std::string loaded_;             // the record file's text, which views point into
+  std::string loaded_;             // the record file's bytes, which views point into
   std::deque<std::string> texts_;  // texts added in this run, in blocks that never grow
   // Deques: they grow without copying what they hold and without room to
   // spare, so that the peak memory stays near what the records take.
@@ -225,12 +225,10 @@ class IncrementalBuild {
   std::vector<uint32_t> checked_;
   std::vector<char> same_;
   Look look_;
-  // The look-ahead: per path its number among the paths looked at ahead,
-  // whose answers serve the first epoch only, before any page is built or
-  // written.
   static constexpr uint32_t kNone = UINT32_MAX;
-  // Paths [aheadfirst_, aheadfirst_ + aheadcount_) are looked at ahead,
-  // the outputs before them have their folders listed ahead.
+  // The look-ahead, whose answers serve the first epoch only, before any
+  // page is built or written: paths [aheadfirst_, aheadfirst_ + aheadcount_)
+  // are looked at ahead, and the folders of the outputs before them listed.
   uint32_t aheadfirst_ = 0;
   uint32_t aheadcount_ = 0;
   std::deque<std::string> aheadplain_;  // the paths written with escapes, decoded
