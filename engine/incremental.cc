@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -100,8 +99,8 @@ void keyrecords(std::string& out, const Store& store) {
 //   per input: u32 path, offset and length of its value, size; i64 time;
 //       u8 kind ('R', 'E' or 'L') and settled
 //   per page: its key (32 bytes); u32 output, size; i64 time; i32 carried
-//       tag; u32 offset and length of the carried text, first input, count
-//   per page input: u32 input
+//       tag; u32 offset and length of the carried text, count of inputs
+//   per page input: u32 input, the pages' inputs one page after another
 //   the digest of everything before it (32 bytes)
 //
 // Texts are kept with "%" and the bytes that end fields and lines (which
@@ -109,7 +108,7 @@ void keyrecords(std::string& out, const Store& store) {
 // without them is its own file form.
 
 constexpr uint32_t kByteOrder = 0x01020304;
-constexpr size_t kPathBytes = 8, kInputBytes = 26, kPageBytes = 32 + 36, kDigestBytes = 32;
+constexpr size_t kPathBytes = 8, kInputBytes = 26, kPageBytes = 32 + 32, kDigestBytes = 32;
 
 /// Appends integers in the host's byte order.
 template <class T>
@@ -217,29 +216,15 @@ bool sametext(std::string_view fileformtext, std::string_view plain) {
   return plainform(fileformtext) == plain;
 }
 
-/// The decimal number s (a "-" first for a signed type), when it fits T.
 template <class T>
 bool number(std::string_view s, T& out) {
-  bool negative = std::is_signed_v<T> && !s.empty() && s[0] == '-';
-  if (negative) s.remove_prefix(1);
-  // Up to 18 digits cannot overflow the sum below.
-  if (s.empty() || s.size() > 18) return false;
-  uint64_t v = 0;
-  for (char c : s) {
-    auto digit = static_cast<unsigned>(c - '0');
-    if (digit > 9) return false;
-    v = v * 10 + digit;
-  }
-  using Wide = std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>;
-  if (v > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
-  out = static_cast<T>(negative ? -static_cast<Wide>(v) : static_cast<Wide>(v));
-  return true;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
 /// Splits the line that starts at pos in text (which ends with a line end)
 /// at its tabs into at most max fields, and moves pos past it; 0 when the
-/// line has more. The record file is megabytes of short fields: the line's
-/// end is found first, then each tab within it.
+/// line has more.
 size_t splitline(std::string_view text, size_t& pos, std::string_view* f, size_t max) {
   const char* at = text.data() + pos;
   const char* end = static_cast<const char*>(std::memchr(at, '\n', text.size() - pos));
@@ -429,6 +414,7 @@ bool IncrementalBuild::parse(std::string_view text) {
     if ((i = r.get<uint32_t>()) >= inputs) return false;
   Reader pr(pagepart);
   pagebykey_.reserve(pages);
+  uint32_t first = 0;
   for (uint32_t k = 0; k < pages; ++k) {
     PageRecord p{};
     p.key = pr.take(32);
@@ -437,15 +423,15 @@ bool IncrementalBuild::parse(std::string_view text) {
     p.outstamp.time = pr.get<int64_t>();
     p.endctag = pr.get<int32_t>();
     std::optional<std::string_view> endct = textat(pr, textpart);
-    p.first = pr.get<uint32_t>();
+    p.first = first;
     p.count = pr.get<uint32_t>();
-    if (p.output >= paths || !endct || p.first > pageinputs || p.count > pageinputs - p.first)
-      return false;
+    if (p.output >= paths || !endct || p.count > pageinputs - first) return false;
+    first += p.count;
     p.endct = *endct;
     p.live = true;
     addpage(p);
   }
-  return parsewalk(walkpart);
+  return first == pageinputs && parsewalk(walkpart);
 }
 
 bool IncrementalBuild::parsewalk(std::string_view text) {
@@ -999,7 +985,6 @@ std::string IncrementalBuild::serialise() const {
     put(out, r.kind);
     put(out, static_cast<uint8_t>(r.settled));
   }
-  uint32_t first = 0;
   for (const PageRecord& p : pages_) {
     if (!p.live) continue;
     out += p.key;
@@ -1008,9 +993,7 @@ std::string IncrementalBuild::serialise() const {
     put(out, p.outstamp.time);
     put(out, p.endctag);
     puttext(p.endct);
-    put(out, first);
     put(out, p.count);
-    first += p.count;
   }
   for (const PageRecord& p : pages_)
     if (p.live)
