@@ -74,17 +74,27 @@ bool pullinproj(std::string_view path) {
 
 bool parseprojectstring(std::string_view text) {
   // Records may be spread over lines freely: every line feed goes, also
-  // inside texts, before the content is read as one bracketed list.
-  std::string list;
-  list.reserve(text.size() + 2);
-  list += '[';
-  for (size_t at = 0; at < text.size();) {
-    size_t end = std::min(text.find('\n', at), text.size());
-    list.append(text.substr(at, end - at));
-    at = end + 1;
+  // inside texts, before the content is read as the items of one list. A
+  // text whose only line feed ends it is read where it is.
+  std::string joined;
+  std::string_view items = text;
+  if (items.ends_with('\n')) items.remove_suffix(1);
+  if (items.find('\n') != std::string_view::npos) {
+    joined.reserve(items.size());
+    for (size_t at = 0; at < items.size();) {
+      size_t end = std::min(items.find('\n', at), items.size());
+      joined.append(items.substr(at, end - at));
+      at = end + 1;
+    }
+    items = joined;
   }
-  list += ']';
-  std::optional<ProjectFactList> records = tryreadvalue<ProjectFactList>(list);
+  // Every record has an opening parenthesis and takes 8 bytes at least:
+  // room for as many records is made once, rather than the list growing
+  // record by record.
+  size_t room = std::min(static_cast<size_t>(std::count(items.begin(), items.end(), '(')),
+                         items.size() / 8 + 1);
+  std::optional<ProjectFactList> records =
+      tryreading([&] { return readlistitems<ProjectRecord>(items, room); });
   if (!records) return false;
   assertproj(std::move(*records));
   return true;

@@ -40,6 +40,7 @@ std::string unquoted(std::string_view s) {
 
 Slist listedpages() {
   Slist pages;
+  pages.reserve(facts().project.file.size());
   for (const File& f : facts().project.file) pages.push_back(f.page);
   return pages;
 }

@@ -335,14 +335,14 @@ void IncrementalBuild::load() {
     if (!platform::stat(file_)) return;
     // Its threads get going while the file is read.
     ahead_ = std::make_unique<platform::LookAhead>();
-    loaded_ = platform::readfile(file_);
+    loaded_ = platform::mapfile(file_);
   } catch (const RuntimeError& e) {
     // A file gone since the look counts as none: every page is built. Any
     // other failure to read it reaches the run's report.
     if (!isabsent(e)) throw;
     return;
   }
-  if (!parse(loaded_)) {
+  if (!parse(loaded_->bytes())) {
     // The look-ahead goes first: it holds views of the paths.
     ahead_.reset();
     aheadcount_ = 0;
@@ -356,10 +356,11 @@ void IncrementalBuild::load() {
     pagebykey_ = Index();
     writer_.clear();
     walk_.reset();
-    loaded_.clear();
+    loaded_.reset();
     return;
   }
   dirty_ = false;
+  keptpages_.reserve(pages_.size());
   checked_.assign(inputs_.size(), 0);
   same_.assign(inputs_.size(), 0);
   outputused_.assign(paths_.size(), 0);

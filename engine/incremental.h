@@ -204,7 +204,7 @@ class IncrementalBuild {
   std::string file_;
   std::string globalkey_;
   int64_t runstart_;
-  std::string loaded_;             // the record file's bytes, which views point into
+  std::unique_ptr<platform::FileView> loaded_;  // the record file, which views point into
   std::deque<std::string> texts_;  // texts added in this run, in blocks that never grow
   // Deques: they grow without copying what they hold and without room to
   // spare, so that the peak memory stays near what the records take.

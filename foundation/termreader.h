@@ -145,16 +145,43 @@ T readvalue(std::string_view text) {
   return out;
 }
 
-/// readvalue, where a text that does not read as T is a plain "no" rather
-/// than an error: nothing for a reading error; any other failure raises.
+/// Reads text as the items of a list of T written without its brackets:
+/// what readvalue<std::vector<T>> reads from "[" + text + "]", without
+/// copying the text. Room for `room` items is made first.
 template <class T>
-std::optional<T> tryreadvalue(std::string_view text) {
+std::vector<T> readlistitems(std::string_view text, size_t room) {
+  TermCursor c(text);
+  std::vector<T> out;
+  out.reserve(room);
+  c.skipspaces();
+  if (c.atend()) return out;
+  // The list would end at a closing bracket, with the added one left over.
+  if (c.peek() == ']') raisereader(err::kTextLeftOver);
+  for (;;) {
+    readterm(c, out.emplace_back());
+    c.skipspaces();
+    if (c.take(',')) continue;
+    if (c.atend()) return out;
+    raisereader(c.peek() == ']' ? err::kTextLeftOver : err::kBadListSep);
+  }
+}
+
+/// The value read, where a text that does not read is a plain "no" rather
+/// than an error: nothing for a reading error; any other failure raises.
+template <class Read>
+auto tryreading(Read read) -> std::optional<decltype(read())> {
   try {
-    return readvalue<T>(text);
+    return read();
   } catch (const RuntimeError& e) {
     if (!isreadingerror(e)) throw;
     return std::nullopt;
   }
+}
+
+/// readvalue, read as tryreading does.
+template <class T>
+std::optional<T> tryreadvalue(std::string_view text) {
+  return tryreading([&] { return readvalue<T>(text); });
 }
 
 /// Appends one settings record per line of the file (carriage returns

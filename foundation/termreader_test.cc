@@ -154,6 +154,40 @@ TEST_F(TermReaderTest, ReadingErrors) {
     EXPECT_EQ(errorof([&] { readvalue<ProjectFactList>(c.text); }), c.code) << c.text;
 }
 
+// The items of a list without its brackets read as the bracketed list
+// does: the same records, or the same error.
+TEST_F(TermReaderTest, ListItemsReadAsTheBracketedList) {
+  const char* texts[] = {
+      "",
+      "   ",
+      "root(\"a\")",
+      " root(\"a\") , file(\"b\") ",
+      "root(\"a\"),",
+      ",",
+      "]",
+      " ] ",
+      "root(\"a\")]",
+      "root(\"a\")] x",
+      "root(\"a\")\t",
+      "\t",
+      "root(\"a\") x",
+      "root(\"a]\"),file(\"(b\")",
+      "root(\"a\"",
+      "end ",
+  };
+  for (const char* text : texts) {
+    std::string bracketed = "[" + std::string(text) + "]";
+    EXPECT_EQ(errorof([&] { readlistitems<ProjectRecord>(text, 1); }),
+              errorof([&] { readvalue<ProjectFactList>(bracketed); }))
+        << text;
+    if (errorof([&] { readvalue<ProjectFactList>(bracketed); }) != 0) continue;
+    ProjectFactList items = readlistitems<ProjectRecord>(text, 0);
+    ProjectFactList list = readvalue<ProjectFactList>(bracketed);
+    ASSERT_EQ(items.size(), list.size()) << text;
+    for (size_t k = 0; k < items.size(); ++k) EXPECT_EQ(items[k].index(), list[k].index()) << text;
+  }
+}
+
 TEST_F(TermReaderTest, FieldlessAlternatives) {
   struct Case {
     std::string text;

@@ -125,6 +125,11 @@ std::string FaultHost::readfile(std::string_view path) {
   return inner_.readfile(path);
 }
 
+std::unique_ptr<FileView> FaultHost::mapfile(std::string_view path) {
+  if (fails(kFaultRead, path)) raisefault();
+  return inner_.mapfile(path);
+}
+
 void FaultHost::writefile(std::string_view path, std::string_view bytes) {
   if (fails(kFaultWrite, path)) {
     if (error_ == kDiskFull) inner_.writefile(path, bytes.substr(0, bytes.size() / 2));

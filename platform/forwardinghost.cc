@@ -90,6 +90,10 @@ std::string ForwardingHost::readfile(std::string_view path) {
   return inner_.readfile(path);
 }
 
+std::unique_ptr<FileView> ForwardingHost::mapfile(std::string_view path) {
+  return inner_.mapfile(path);
+}
+
 void ForwardingHost::writefile(std::string_view path, std::string_view bytes) {
   inner_.writefile(path, bytes);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "foundation/error.h"
 
@@ -139,6 +140,26 @@ void copyfile(std::string_view from, std::string_view to) {
 
 std::string readfile(std::string_view path) {
   return named("reading", path, [&] { return currenthost().readfile(path); });
+}
+
+std::unique_ptr<FileView> mapfile(std::string_view path) {
+  return named("reading", path, [&] { return currenthost().mapfile(path); });
+}
+
+namespace {
+
+class OwnedView final : public FileView {
+ public:
+  explicit OwnedView(std::string bytes) : text_(std::move(bytes)) { bytes_ = text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> ownedview(std::string bytes) {
+  return std::make_unique<OwnedView>(std::move(bytes));
 }
 
 void writefile(std::string_view path, std::string_view bytes) {

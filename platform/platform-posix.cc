@@ -7,19 +7,23 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -1036,12 +1040,27 @@ void copyfile(PosixState& s, std::string_view from, std::string_view to) {
   if (readonlymode(st.st_mode)) ::chmod(t.c_str(), st.st_mode & 07777);
 }
 
+/// Opens the file at p (the host form h.path) to read it: the name as
+/// written first; only a name that is not there needs matching by letter
+/// case, which sets p to the name found. Opened without waiting: a FIFO
+/// would block here until a writer came. Only a regular file is read; a
+/// folder, FIFO or device is refused, as Windows refuses opening a folder
+/// as a file. st gets its status.
+Fd openforreading(PosixState& s, const HostPath& h, std::string& p, struct stat& st) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  Fd f(::open(p.c_str(), kFlags));
+  if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    p = resolve(s.folders, h.path);
+    f.fd = ::open(p.c_str(), kFlags);
+  }
+  if (f.fd < 0) failerrno(errno, p);
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) fail(kAccessDenied);
+  return f;
+}
+
 std::string readfile(PosixState& s, std::string_view path) {
   HostPath h = tohostform(path);
   if (!h.exists) fail(kPathNotFound);
-  // The name as written is tried first; only a name that is not there needs
-  // matching by letter case. Opened without waiting: a FIFO would block here
-  // until a writer came.
   std::string p = h.path;
   std::optional<PosixState::Look> look = std::exchange(s.lastlook, std::nullopt);
   if (s.rereads.keeps(p)) {
@@ -1051,17 +1070,8 @@ std::string readfile(PosixState& s, std::string_view path) {
     if (looked || ::stat(p.c_str(), &now) == 0)
       if (const std::string* kept = s.rereads.find(p, now)) return *kept;
   }
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  Fd f(::open(p.c_str(), kFlags));
-  if (f.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    p = resolve(s.folders, h.path);
-    f.fd = ::open(p.c_str(), kFlags);
-  }
-  if (f.fd < 0) failerrno(errno, p);
-  // Only a regular file is read; a folder, FIFO or device is refused, as
-  // Windows refuses opening a folder as a file.
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) fail(kAccessDenied);
+  Fd f = openforreading(s, h, p, st);
   // Read up to the size it had when opened, straight into the result; a
   // size of 0 may mean "unknown", so such a file is read to its end.
   size_t expected = static_cast<size_t>(st.st_size);
@@ -1078,6 +1088,108 @@ std::string readfile(PosixState& s, std::string_view path) {
   r.resize(got);
   if (p == h.path) s.rereads.note(p, st, ::time(nullptr), r);
   return r;
+}
+
+// ---- mapped files ----
+//
+// A file mapped into memory and then cut short by another program makes a
+// read past its new end raise SIGBUS. The handler ends the run with a
+// message naming the file instead; any other SIGBUS goes to the handler
+// that was there before.
+
+struct MappedRange {
+  std::atomic<const char*> start{nullptr};
+  size_t size = 0;
+  const char* name = nullptr;  // the file, as the program names it
+};
+constexpr size_t kMostMapped = 16;
+MappedRange mappedranges[kMostMapped];
+struct sigaction busbefore;
+
+void writeraw(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void onbuserror(int, siginfo_t* info, void*) {
+  const auto* at = static_cast<const char*>(info->si_addr);
+  for (const MappedRange& m : mappedranges) {
+    const char* start = m.start.load(std::memory_order_acquire);
+    if (start && at >= start && at < start + m.size) {
+      writeraw("A file this run was reading was cut short by another program: ");
+      writeraw(m.name);
+      writeraw("\nThe run stopped; run it again.\n");
+      ::_exit(7000 + kGenFailure);
+    }
+  }
+  // Not a mapped file's: the access runs again under the handler before.
+  ::sigaction(SIGBUS, &busbefore, nullptr);
+}
+
+class MappedView final : public FileView {
+ public:
+  MappedView(const char* start, size_t size, std::string name) : name_(std::move(name)) {
+    bytes_ = std::string_view(start, size);
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+      struct sigaction sa {};
+      sa.sa_sigaction = onbuserror;
+      sa.sa_flags = SA_SIGINFO;
+      sigemptyset(&sa.sa_mask);
+      ::sigaction(SIGBUS, &sa, &busbefore);
+    });
+    std::lock_guard<std::mutex> lock(slotsmutex());
+    for (size_t k = 0; k < kMostMapped && !slot_; ++k) {
+      if (mappedranges[k].start.load(std::memory_order_relaxed)) continue;
+      slot_ = &mappedranges[k];
+      slot_->size = size;
+      slot_->name = name_.c_str();
+      slot_->start.store(start, std::memory_order_release);
+    }
+  }
+  ~MappedView() override {
+    if (slot_) {
+      std::lock_guard<std::mutex> lock(slotsmutex());
+      slot_->start.store(nullptr, std::memory_order_release);
+    }
+    ::munmap(const_cast<char*>(bytes_.data()), bytes_.size());
+  }
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+
+  /// True when a cut-short file would be reported (a slot was free).
+  bool watched() const { return slot_ != nullptr; }
+
+ private:
+  static std::mutex& slotsmutex() {
+    static std::mutex m;
+    return m;
+  }
+  std::string name_;
+  MappedRange* slot_ = nullptr;
+};
+
+std::unique_ptr<FileView> mapfile(PosixState& s, std::string_view path) {
+  HostPath h = tohostform(path);
+  if (!h.exists) fail(kPathNotFound);
+  s.lastlook.reset();
+  std::string p = h.path;
+  struct stat st {};
+  Fd f = openforreading(s, h, p, st);
+  // An empty file maps to nothing, and a size of 0 may mean "unknown": such
+  // a file is read, as is one that the file system cannot map.
+  auto size = static_cast<size_t>(st.st_size);
+  void* start =
+      size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.fd, 0) : MAP_FAILED;
+  if (start == MAP_FAILED) return ownedview(readfile(s, path));
+  auto view =
+      std::make_unique<MappedView>(static_cast<const char*>(start), size, std::string(path));
+  // With every slot taken, a cut-short file could not be reported: read it.
+  if (!view->watched()) return ownedview(readfile(s, path));
+  return view;
 }
 
 void writeall(int fd, std::string_view bytes) {
@@ -1235,6 +1347,9 @@ class PosixHost final : public Host {
     posixhost::copyfile(s_, from, to);
   }
   std::string readfile(std::string_view path) override { return posixhost::readfile(s_, path); }
+  std::unique_ptr<FileView> mapfile(std::string_view path) override {
+    return posixhost::mapfile(s_, path);
+  }
   void writefile(std::string_view path, std::string_view bytes) override {
     posixhost::writefile(s_, path, bytes);
   }

@@ -8,6 +8,7 @@
 // with the operation and the path it failed on as the error's context.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,23 @@ void renamefile(std::string_view from, std::string_view to);
 void copyfile(std::string_view from, std::string_view to);
 /// The whole content of a file, byte for byte.
 std::string readfile(std::string_view path);
+
+/// The bytes of a file, unchanging while the object lives.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  std::string_view bytes() const { return bytes_; }
+
+ protected:
+  std::string_view bytes_;
+};
+/// What readfile gives, mapped into memory where the host can (no copy is
+/// made, and pages come in as they are read), else read; raises as readfile
+/// does. A mapped file cut short by another program while mapped ends the
+/// run with a message naming it.
+std::unique_ptr<FileView> mapfile(std::string_view path);
+/// A view that owns bytes (a host that reads rather than maps).
+std::unique_ptr<FileView> ownedview(std::string bytes);
 /// Writes the whole content of a file, byte for byte, creating or truncating
 /// it. A read-only file raises 7005.
 void writefile(std::string_view path, std::string_view bytes);
