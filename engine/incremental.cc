@@ -103,12 +103,38 @@ void keyrecords(std::string& out, const Store& store) {
 //   per page input: u32 input, the pages' inputs one page after another
 //   the digest of everything before it (32 bytes)
 //
+// The tables are read where they lie (see Rows), each row checked once
+// when the file is loaded; the rows' fields are at these offsets.
 // Texts are kept with "%" and the bytes that end fields and lines (which
 // the walk's lines use) as "%" and two hexadecimal digits, so that a text
 // without them is its own file form.
 
 constexpr uint32_t kByteOrder = 0x01020304;
 constexpr size_t kPathBytes = 8, kInputBytes = 26, kPageBytes = 32 + 32, kDigestBytes = 32;
+namespace inputrow {
+constexpr size_t kPath = 0, kValue = 4, kSize = 12, kTime = 16, kKind = 24, kSettled = 25;
+}
+namespace pagerow {
+constexpr size_t kKey = 0, kOutput = 32, kSize = 36, kTime = 40, kTag = 48, kCarried = 52,
+                 kCount = 60;
+}
+
+/// The integer of type T at p, in the host's byte order.
+template <class T>
+T rowfield(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+/// The text that the offset and length at p give in text; nothing when it
+/// does not lie within.
+std::optional<std::string_view> textfield(const char* p, std::string_view text) {
+  auto offset = rowfield<uint32_t>(p);
+  auto length = rowfield<uint32_t>(p + 4);
+  if (offset > text.size() || length > text.size() - offset) return std::nullopt;
+  return text.substr(offset, length);
+}
 
 /// Appends integers in the host's byte order.
 template <class T>
@@ -149,15 +175,6 @@ class Reader {
   size_t at_ = 0;
   bool ok_ = true;
 };
-
-/// The text at (offset, length) of text, read from r; nothing when it does
-/// not lie within.
-std::optional<std::string_view> textat(Reader& r, std::string_view text) {
-  auto offset = r.get<uint32_t>();
-  auto length = r.get<uint32_t>();
-  if (offset > text.size() || length > text.size() - offset) return std::nullopt;
-  return text.substr(offset, length);
-}
 
 bool needsescape(char c) {
   return c == '%' || c == '\t' || c == '\n' || c == '\r';
@@ -343,27 +360,35 @@ void IncrementalBuild::load() {
     return;
   }
   if (!parse(loaded_->bytes())) {
-    // The look-ahead goes first: it holds views of the paths.
-    ahead_.reset();
-    aheadcount_ = 0;
-    aheadplain_.clear();
-    filesin_.clear();
-    lastfolder_ = nullptr;
-    paths_.clear();
-    inputs_.clear();
-    pageinputs_.clear();
-    pages_.clear();
-    pagebykey_ = Index();
-    writer_.clear();
-    walk_.reset();
-    loaded_.reset();
+    unload();
     return;
   }
   dirty_ = false;
-  keptpages_.reserve(pages_.size());
-  checked_.assign(inputs_.size(), 0);
-  same_.assign(inputs_.size(), 0);
-  outputused_.assign(paths_.size(), 0);
+  keptpages_.reserve(pagecount());
+  checked_.assign(inputcount(), 0);
+  same_.assign(inputcount(), 0);
+  outputused_.assign(pathcount(), 0);
+}
+
+void IncrementalBuild::unload() {
+  // The look-ahead goes first: it holds views of the paths.
+  ahead_.reset();
+  aheadcount_ = 0;
+  aheadplain_.clear();
+  filesin_.clear();
+  lastfolder_ = nullptr;
+  rows_ = Rows();
+  rowfirst_.clear();
+  paths_.clear();
+  inputs_.clear();
+  pageinputs_.clear();
+  pages_.clear();
+  live_.clear();
+  restamped_.clear();
+  pagebykey_ = Index();
+  writer_.clear();
+  walk_.reset();
+  loaded_.reset();
 }
 
 bool IncrementalBuild::parse(std::string_view text) {
@@ -382,57 +407,115 @@ bool IncrementalBuild::parse(std::string_view text) {
                   uint64_t{inputs} * kInputBytes + uint64_t{pages} * kPageBytes +
                   uint64_t{pageinputs} * 4;
   if (!r.ok() || size != r.left() || uint64_t{outputs} + ahead > paths) return false;
-  std::string_view textpart = r.take(textbytes), walkpart = r.take(walkbytes);
+  Rows rows;
+  rows.text = r.take(textbytes);
+  std::string_view walkpart = r.take(walkbytes);
+  rows.paths = r.take(uint64_t{paths} * kPathBytes).data();
+  rows.inputs = r.take(uint64_t{inputs} * kInputBytes).data();
+  rows.pages = r.take(uint64_t{pages} * kPageBytes).data();
+  rows.pageinputs = r.take(uint64_t{pageinputs} * 4).data();
   for (uint32_t k = 0; k < paths; ++k) {
-    std::optional<std::string_view> path = textat(r, textpart);
+    std::optional<std::string_view> path = textfield(rows.paths + k * kPathBytes, rows.text);
     if (!path || path->empty()) return false;
-    paths_.push_back(*path);
   }
-  // The looks start before the rest is read, or the digest checked, since
-  // a look changes nothing.
+  rows_.text = rows.text;
+  rows_.paths = rows.paths;
+  rows_.pathcount = paths;
+  // The looks start before the rest is checked, or the digest, since a
+  // look changes nothing.
   aheadfirst_ = outputs;
   aheadcount_ = ahead;
   lookahead();
   if (text.substr(body.size()) != digest(body)) return false;
   for (uint32_t k = 0; k < inputs; ++k) {
-    InputRecord in{};
-    in.path = r.get<uint32_t>();
-    std::optional<std::string_view> value = textat(r, textpart);
-    in.stamp.size = r.get<uint32_t>();
-    in.stamp.time = r.get<int64_t>();
-    in.kind = r.get<char>();
-    auto settled = r.get<uint8_t>();
-    if (in.path >= paths || !value || (in.kind != 'R' && in.kind != 'E' && in.kind != 'L') ||
-        settled > 1)
+    const char* row = rows.inputs + k * kInputBytes;
+    auto kind = rowfield<char>(row + inputrow::kKind);
+    if (rowfield<uint32_t>(row + inputrow::kPath) >= paths ||
+        !textfield(row + inputrow::kValue, rows.text) ||
+        (kind != 'R' && kind != 'E' && kind != 'L') ||
+        rowfield<uint8_t>(row + inputrow::kSettled) > 1)
       return false;
-    in.value = *value;
-    in.settled = settled == 1;
-    inputs_.push_back(in);
   }
-  std::string_view pagepart = r.take(uint64_t{pages} * kPageBytes);
-  pageinputs_.resize(pageinputs);
-  for (uint32_t& i : pageinputs_)
-    if ((i = r.get<uint32_t>()) >= inputs) return false;
-  Reader pr(pagepart);
+  for (uint32_t k = 0; k < pageinputs; ++k)
+    if (rowfield<uint32_t>(rows.pageinputs + 4 * k) >= inputs) return false;
+  rows_ = rows;
+  rows_.pathcount = paths;
+  rows_.inputcount = inputs;
+  rows_.pageinputcount = pageinputs;
   pagebykey_.reserve(pages);
+  rowfirst_.reserve(pages);
+  live_.reserve(pages);
   uint32_t first = 0;
   for (uint32_t k = 0; k < pages; ++k) {
-    PageRecord p{};
-    p.key = pr.take(32);
-    p.output = pr.get<uint32_t>();
-    p.outstamp.size = pr.get<uint32_t>();
-    p.outstamp.time = pr.get<int64_t>();
-    p.endctag = pr.get<int32_t>();
-    std::optional<std::string_view> endct = textat(pr, textpart);
-    p.first = first;
-    p.count = pr.get<uint32_t>();
-    if (p.output >= paths || !endct || p.count > pageinputs - first) return false;
-    first += p.count;
-    p.endct = *endct;
-    p.live = true;
-    addpage(p);
+    const char* row = rows.pages + k * kPageBytes;
+    auto output = rowfield<uint32_t>(row + pagerow::kOutput);
+    auto count = rowfield<uint32_t>(row + pagerow::kCount);
+    if (output >= paths || !textfield(row + pagerow::kCarried, rows.text) ||
+        count > pageinputs - first)
+      return false;
+    rowfirst_.push_back(first);
+    first += count;
+    live_.push_back(1);
+    rows_.pagecount = k + 1;
+    indexpage(k, pagekey(k), output);
   }
   return first == pageinputs && parsewalk(walkpart);
+}
+
+std::string_view IncrementalBuild::path(uint32_t k) const {
+  if (k >= rows_.pathcount) return paths_[k - rows_.pathcount];
+  return *textfield(rows_.paths + k * kPathBytes, rows_.text);
+}
+
+IncrementalBuild::InputRecord IncrementalBuild::input(uint32_t k) const {
+  if (k >= rows_.inputcount) return inputs_[k - rows_.inputcount];
+  const char* row = rows_.inputs + k * kInputBytes;
+  InputRecord r;
+  r.value = *textfield(row + inputrow::kValue, rows_.text);
+  r.stamp.size = rowfield<uint32_t>(row + inputrow::kSize);
+  r.stamp.time = rowfield<int64_t>(row + inputrow::kTime);
+  r.path = rowfield<uint32_t>(row + inputrow::kPath);
+  r.kind = rowfield<char>(row + inputrow::kKind);
+  r.settled = rowfield<uint8_t>(row + inputrow::kSettled) == 1;
+  if (!restamped_.empty())
+    if (auto it = restamped_.find(k); it != restamped_.end())
+      std::tie(r.stamp, r.settled) = it->second;
+  return r;
+}
+
+void IncrementalBuild::restamp(uint32_t k, Stamp stamp, bool settled) {
+  if (k >= rows_.inputcount) {
+    InputRecord& r = inputs_[k - rows_.inputcount];
+    r.stamp = stamp;
+    r.settled = settled;
+  } else {
+    restamped_[k] = {stamp, settled};
+  }
+}
+
+IncrementalBuild::PageRecord IncrementalBuild::page(uint32_t k) const {
+  if (k >= rows_.pagecount) return pages_[k - rows_.pagecount];
+  const char* row = rows_.pages + k * kPageBytes;
+  PageRecord p;
+  p.key = std::string_view(row + pagerow::kKey, 32);
+  p.output = rowfield<uint32_t>(row + pagerow::kOutput);
+  p.outstamp.size = rowfield<uint32_t>(row + pagerow::kSize);
+  p.outstamp.time = rowfield<int64_t>(row + pagerow::kTime);
+  p.endctag = rowfield<int32_t>(row + pagerow::kTag);
+  p.endct = *textfield(row + pagerow::kCarried, rows_.text);
+  p.first = rowfirst_[k];
+  p.count = rowfield<uint32_t>(row + pagerow::kCount);
+  return p;
+}
+
+std::string_view IncrementalBuild::pagekey(uint32_t k) const {
+  if (k >= rows_.pagecount) return pages_[k - rows_.pagecount].key;
+  return std::string_view(rows_.pages + k * kPageBytes + pagerow::kKey, 32);
+}
+
+uint32_t IncrementalBuild::pageinput(uint32_t k) const {
+  if (k >= rows_.pageinputcount) return pageinputs_[k - rows_.pageinputcount];
+  return rowfield<uint32_t>(rows_.pageinputs + 4 * k);
 }
 
 bool IncrementalBuild::parsewalk(std::string_view text) {
@@ -446,14 +529,19 @@ bool IncrementalBuild::parsewalk(std::string_view text) {
 }
 
 void IncrementalBuild::addpage(const PageRecord& p) {
-  uint32_t hash = texthash(p.key);
-  if (std::optional<uint32_t> earlier = pagebykey_.find(
-          hash, [&](uint32_t k) { return pages_[k].live && pages_[k].key == p.key; }))
-    pages_[*earlier].live = false;
-  auto number = static_cast<uint32_t>(pages_.size());
-  pagebykey_.insert(hash, number);
+  uint32_t number = pagecount();
   pages_.push_back(p);
-  writtenby(p.output, number);
+  live_.push_back(1);
+  indexpage(number, p.key, p.output);
+}
+
+void IncrementalBuild::indexpage(uint32_t number, std::string_view key, uint32_t output) {
+  uint32_t hash = texthash(key);
+  if (std::optional<uint32_t> earlier =
+          pagebykey_.find(hash, [&](uint32_t k) { return live_[k] && pagekey(k) == key; }))
+    live_[*earlier] = 0;
+  pagebykey_.insert(hash, number);
+  writtenby(output, number);
 }
 
 bool IncrementalBuild::parsewalkline(char tag, std::string_view* f, size_t n) {
@@ -490,9 +578,9 @@ void IncrementalBuild::setpendingkey(const std::string& pagename) {
 }
 
 void IncrementalBuild::writtenby(uint32_t path, uint32_t page) {
-  if (writer_.size() <= path) writer_.resize(paths_.size(), kNone);
+  if (writer_.size() <= path) writer_.resize(pathcount(), kNone);
   uint32_t& writer = writer_[path];
-  if (writer != kNone && writer != page) pages_[writer].live = false;
+  if (writer != kNone && writer != page) live_[writer] = 0;
   writer = page;
 }
 
@@ -503,9 +591,9 @@ void IncrementalBuild::lookahead() {
     return;
   }
   auto plain = [&](uint32_t k) {
-    std::string_view path = paths_[k];
-    if (path.find('%') == std::string_view::npos) return path;
-    return std::string_view(aheadplain_.emplace_back(plainform(path)));
+    std::string_view p = path(k);
+    if (p.find('%') == std::string_view::npos) return p;
+    return std::string_view(aheadplain_.emplace_back(plainform(p)));
   };
   std::vector<std::string_view> paths;
   paths.reserve(aheadcount_);
@@ -553,7 +641,7 @@ const IncrementalBuild::Look& IncrementalBuild::look(uint32_t path) {
   }
   std::string scratch;
   try {
-    look_.entry = platform::stat(plainview(paths_[path], scratch));
+    look_.entry = platform::stat(plainview(this->path(path), scratch));
   } catch (const RuntimeError& e) {
     look_.failure = failurevalue(e);
   }
@@ -587,9 +675,9 @@ bool IncrementalBuild::knownabsent(std::string_view path) {
   return absent;
 }
 
-bool IncrementalBuild::checkcontent(InputRecord& r) {
+bool IncrementalBuild::checkcontent(uint32_t k, const InputRecord& r) {
   std::string scratch;
-  std::string_view path = plainview(paths_[r.path], scratch);
+  std::string_view path = plainview(this->path(r.path), scratch);
   if (r.value.starts_with('!')) return sametext(r.value, inputvalue('R', path));
   const Look& l = look(r.path);
   if (!l.entry || (l.entry->attributes & platform::kFolder)) return false;
@@ -599,15 +687,15 @@ bool IncrementalBuild::checkcontent(InputRecord& r) {
   if (!sametext(r.value, inputvalue('R', path))) return false;
   // Same content under a new stamp (touched, or written back unchanged).
   dirty_ = true;
-  r.stamp = stamp;
-  r.settled = settled;
+  restamp(k, stamp, settled);
   return true;
 }
 
-bool IncrementalBuild::checkinput(InputRecord& r) {
-  if (r.kind == 'R') return checkcontent(r);
+bool IncrementalBuild::checkinput(uint32_t k) {
+  InputRecord r = input(k);
+  if (r.kind == 'R') return checkcontent(k, r);
   std::string scratch;
-  std::string_view path = plainview(paths_[r.path], scratch);
+  std::string_view path = plainview(this->path(r.path), scratch);
   if (r.kind == 'L') return sametext(r.value, inputvalue('L', path));
   if (r.value == "-" && knownabsent(path)) return true;
   const Look& l = look(r.path);
@@ -616,7 +704,7 @@ bool IncrementalBuild::checkinput(InputRecord& r) {
 
 bool IncrementalBuild::unchanged(uint32_t input) {
   if (checked_[input] != epoch_) {
-    same_[input] = checkinput(inputs_[input]);
+    same_[input] = checkinput(input);
     checked_[input] = epoch_;
   }
   return same_[input];
@@ -667,7 +755,7 @@ bool IncrementalBuild::listedfile(std::string_view path) {
 
 bool IncrementalBuild::outputthere(const PageRecord& p) {
   std::string scratch;
-  std::string_view path = plainview(paths_[p.output], scratch);
+  std::string_view path = plainview(this->path(p.output), scratch);
   // Before any page is built its output can only be as the last run left
   // it, but for an edit by hand in the build folder, which is not looked
   // for: one listing of the folder answers for all its pages.
@@ -683,12 +771,12 @@ bool IncrementalBuild::uptodate(const std::string& pagename) {
   failuresbefore_ = facts().failures.get();
   std::optional<uint32_t> found = findnextpage(pendingkey_);
   if (!found) return false;
-  const PageRecord& p = pages_[*found];
+  PageRecord p = page(*found);
   if (outputused_[p.output]) return false;
   if (!outputthere(p)) return false;
   std::string scratch;
   for (uint32_t k = p.first; k < p.first + p.count; ++k)
-    if (!unchanged(pageinputs_[k])) return false;
+    if (!unchanged(pageinput(k))) return false;
   outputused_[p.output] = 1;
   keptpages_.emplace_back(p.output, keep(pagename));
   facts().ct.set(std::string(plainview(p.endct, scratch)));
@@ -721,7 +809,7 @@ void IncrementalBuild::Index::insert(uint32_t hash, uint32_t number) {
 
 std::optional<uint32_t> IncrementalBuild::findnextpage(std::string_view key) {
   std::optional<uint32_t> found;
-  if (nextpage_ < pages_.size() && pages_[nextpage_].live && pages_[nextpage_].key == key)
+  if (nextpage_ < pagecount() && live_[nextpage_] && pagekey(nextpage_) == key)
     found = nextpage_;
   else
     found = findpage(key);
@@ -730,8 +818,7 @@ std::optional<uint32_t> IncrementalBuild::findnextpage(std::string_view key) {
 }
 
 std::optional<uint32_t> IncrementalBuild::findpage(std::string_view key) const {
-  return pagebykey_.find(texthash(key),
-                         [&](uint32_t k) { return pages_[k].live && pages_[k].key == key; });
+  return pagebykey_.find(texthash(key), [&](uint32_t k) { return live_[k] && pagekey(k) == key; });
 }
 
 std::string_view IncrementalBuild::keep(std::string_view text) {
@@ -748,11 +835,11 @@ std::string_view IncrementalBuild::keep(std::string_view text) {
 void IncrementalBuild::makeindex() {
   if (indexed_) return;
   indexed_ = true;
-  pathbytext_.reserve(paths_.size());
-  for (uint32_t k = 0; k < paths_.size(); ++k) pathbytext_.insert(texthash(paths_[k]), k);
-  inputbykey_.reserve(inputs_.size());
-  for (uint32_t k = 0; k < inputs_.size(); ++k) {
-    const InputRecord& r = inputs_[k];
+  pathbytext_.reserve(pathcount());
+  for (uint32_t k = 0; k < pathcount(); ++k) pathbytext_.insert(texthash(path(k)), k);
+  inputbykey_.reserve(inputcount());
+  for (uint32_t k = 0; k < inputcount(); ++k) {
+    InputRecord r = input(k);
     inputbykey_.insert(inputhash(r.kind, r.path, r.value), k);
   }
 }
@@ -760,9 +847,9 @@ void IncrementalBuild::makeindex() {
 uint32_t IncrementalBuild::pathid(std::string_view text) {
   uint32_t hash = texthash(text);
   if (std::optional<uint32_t> found =
-          pathbytext_.find(hash, [&](uint32_t k) { return paths_[k] == text; }))
+          pathbytext_.find(hash, [&](uint32_t k) { return path(k) == text; }))
     return *found;
-  auto id = static_cast<uint32_t>(paths_.size());
+  uint32_t id = pathcount();
   paths_.push_back(keep(text));
   outputused_.push_back(0);
   pathbytext_.insert(hash, id);
@@ -776,29 +863,27 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
   std::string value = fileform(in.value);
   uint32_t hash = inputhash(in.kind, path, value);
   std::optional<uint32_t> found = inputbykey_.find(hash, [&](uint32_t k) {
-    const InputRecord& r = inputs_[k];
+    InputRecord r = input(k);
     return r.kind == in.kind && r.path == path && r.value == value;
   });
   uint32_t i;
   if (found) {
     i = *found;
   } else {
-    i = static_cast<uint32_t>(inputs_.size());
+    i = inputcount();
     inputbykey_.insert(hash, i);
     inputs_.push_back(InputRecord{keep(value), {}, path, in.kind, false});
     checked_.push_back(0);
     same_.push_back(0);
   }
-  InputRecord& r = inputs_[i];
-  if (r.kind == 'R') {
+  if (in.kind == 'R') {
     // The stamp the build saw before it read the file, else one looked at
     // now: a file written in between is newer than its stamp, which the
     // next run then sees as changed or not settled.
     std::optional<platform::Entry> e = in.before;
     if (!e) e = look(path).entry;
     bool file = e && !(e->attributes & platform::kFolder);
-    r.stamp = file ? stampof(*e) : Stamp{};
-    r.settled = file && seconds(*e) < runstart_ - kSettleSeconds;
+    restamp(i, file ? stampof(*e) : Stamp{}, file && seconds(*e) < runstart_ - kSettleSeconds);
   }
   checked_[i] = epoch_;
   same_[i] = 1;
@@ -815,7 +900,7 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   std::string output = savedname(getproperfnorurl(pagename));
   uint32_t out = pathid(fileform(output));
   outputused_[out] = 1;
-  if (std::optional<uint32_t> found = findpage(pendingkey_)) pages_[*found].live = false;
+  if (std::optional<uint32_t> found = findpage(pendingkey_)) live_[*found] = 0;
   // Whatever page the output held, it is not the one recorded for it.
   writtenby(out, kNone);
   // A build that reported a failure is built again next time, so that the
@@ -823,23 +908,18 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   if (!ok || log.isvolatile() || facts().failures.get() != failuresbefore_) return;
   std::optional<Stamp> outstamp = stampnow(output);
   if (!outstamp) return;
-  PageRecord p{keep(pendingkey_),
-               out,
-               *outstamp,
-               keep(fileform(facts().ct.get())),
-               facts().ctag.get(),
-               static_cast<uint32_t>(pageinputs_.size()),
-               0,
-               true};
+  PageRecord p{
+      keep(pendingkey_), out, *outstamp, keep(fileform(facts().ct.get())), facts().ctag.get(),
+      pageinputcount(),  0};
   for (const Input& in : log.inputs()) pageinputs_.push_back(inputindex(in));
-  p.count = static_cast<uint32_t>(pageinputs_.size()) - p.first;
+  p.count = pageinputcount() - p.first;
   addpage(p);
 }
 
 void IncrementalBuild::addkept(std::unordered_map<std::string, std::string>& written) {
   for (; keptadded_ < keptpages_.size(); ++keptadded_) {
     auto& [output, pagename] = keptpages_[keptadded_];
-    written.emplace(qs::uppercase(plainform(paths_[output])), std::string(pagename));
+    written.emplace(qs::uppercase(plainform(path(output))), std::string(pagename));
   }
 }
 
@@ -903,8 +983,11 @@ std::string IncrementalBuild::serialise() const {
   // inputs numbered in the order the pages first use them. The paths come
   // in three runs: the outputs, those an input found something at (looked
   // at ahead, see lookahead), the rest; each in the order of first use.
-  std::vector<uint32_t> inputnumber(inputs_.size(), kNone), inputorder;
-  std::vector<char> run(paths_.size(), 0);  // 0: unused, else its run
+  std::vector<uint32_t> livepages;
+  for (uint32_t n = 0; n < pagecount(); ++n)
+    if (live_[n]) livepages.push_back(n);
+  std::vector<uint32_t> inputnumber(inputcount(), kNone), inputorder;
+  std::vector<char> run(pathcount(), 0);  // 0: unused, else its run
   std::vector<uint32_t> byrun[3];
   auto usepath = [&](uint32_t k, char r) {
     if (run[k] == 0) {
@@ -915,18 +998,22 @@ std::string IncrementalBuild::serialise() const {
       byrun[r - 1].push_back(k);
     }
   };
-  for (const PageRecord& p : pages_) {
-    if (!p.live) continue;
+  uint64_t pageinputs = 0, textbytes = 0;
+  for (uint32_t n : livepages) {
+    PageRecord p = page(n);
+    pageinputs += p.count;
+    textbytes += p.endct.size();
     usepath(p.output, 1);
     for (uint32_t k = p.first; k < p.first + p.count; ++k) {
-      uint32_t i = pageinputs_[k];
+      uint32_t i = pageinput(k);
       if (inputnumber[i] != kNone) continue;
       inputnumber[i] = static_cast<uint32_t>(inputorder.size());
       inputorder.push_back(i);
-      usepath(inputs_[i].path, aheadworthy(inputs_[i]) ? 2 : 3);
+      InputRecord r = input(i);
+      usepath(r.path, aheadworthy(r) ? 2 : 3);
     }
   }
-  std::vector<uint32_t> pathnumber(paths_.size(), kNone), pathorder;
+  std::vector<uint32_t> pathnumber(pathcount(), kNone), pathorder;
   for (char r = 1; r <= 3; ++r)
     for (uint32_t k : byrun[r - 1]) {
       if (run[k] != r || pathnumber[k] != kNone) continue;
@@ -935,26 +1022,18 @@ std::string IncrementalBuild::serialise() const {
     }
   // The texts go in the order of the tables that refer to them: paths,
   // input values, carried texts; each table counts its offsets afresh.
-  uint64_t textbytes = 0;
-  size_t livepages = 0, inputcount = 0;
-  for (uint32_t k : pathorder) textbytes += paths_[k].size();
-  for (uint32_t k : inputorder) textbytes += inputs_[k].value.size();
-  for (const PageRecord& p : pages_) {
-    if (!p.live) continue;
-    ++livepages;
-    inputcount += p.count;
-    textbytes += p.endct.size();
-  }
+  for (uint32_t k : pathorder) textbytes += path(k).size();
+  for (uint32_t k : inputorder) textbytes += input(k).value.size();
   std::string walk;
   serialisewalk(walk);
   // Counts, offsets and lengths are 32 bits: records beyond that are not
   // written, and the next run builds everything.
   constexpr uint64_t kMost = UINT32_MAX;
-  if (textbytes > kMost || walk.size() > kMost || inputcount > kMost) return {};
+  if (textbytes > kMost || walk.size() > kMost || pageinputs > kMost) return {};
   std::string out;
   out.reserve(kHeader.size() + 48 + globalkey_.size() + textbytes + walk.size() +
               pathorder.size() * kPathBytes + inputorder.size() * kInputBytes +
-              livepages * kPageBytes + inputcount * 4 + kDigestBytes);
+              livepages.size() * kPageBytes + pageinputs * 4 + kDigestBytes);
   out += kHeader;
   put(out, kByteOrder);
   put(out, static_cast<uint32_t>(globalkey_.size()));
@@ -962,13 +1041,12 @@ std::string IncrementalBuild::serialise() const {
   size_t inrun[4] = {};
   for (uint32_t k : pathorder) ++inrun[static_cast<int>(run[k])];
   for (uint64_t n : {uint64_t{pathorder.size()}, uint64_t{inrun[1]}, uint64_t{inrun[2]},
-                     uint64_t{inputorder.size()}, uint64_t{livepages}, uint64_t{inputcount},
-                     textbytes, uint64_t{walk.size()}})
+                     uint64_t{inputorder.size()}, uint64_t{livepages.size()}, pageinputs, textbytes,
+                     uint64_t{walk.size()}})
     put(out, static_cast<uint32_t>(n));
-  for (uint32_t k : pathorder) out += paths_[k];
-  for (uint32_t k : inputorder) out += inputs_[k].value;
-  for (const PageRecord& p : pages_)
-    if (p.live) out += p.endct;
+  for (uint32_t k : pathorder) out += path(k);
+  for (uint32_t k : inputorder) out += input(k).value;
+  for (uint32_t n : livepages) out += page(n).endct;
   out += walk;
   uint32_t textat = 0;
   auto puttext = [&](std::string_view t) {
@@ -976,9 +1054,9 @@ std::string IncrementalBuild::serialise() const {
     put(out, static_cast<uint32_t>(t.size()));
     textat += static_cast<uint32_t>(t.size());
   };
-  for (uint32_t k : pathorder) puttext(paths_[k]);
+  for (uint32_t k : pathorder) puttext(path(k));
   for (uint32_t k : inputorder) {
-    const InputRecord& r = inputs_[k];
+    InputRecord r = input(k);
     put(out, pathnumber[r.path]);
     puttext(r.value);
     put(out, r.stamp.size);
@@ -986,8 +1064,8 @@ std::string IncrementalBuild::serialise() const {
     put(out, r.kind);
     put(out, static_cast<uint8_t>(r.settled));
   }
-  for (const PageRecord& p : pages_) {
-    if (!p.live) continue;
+  for (uint32_t n : livepages) {
+    PageRecord p = page(n);
     out += p.key;
     put(out, pathnumber[p.output]);
     put(out, p.outstamp.size);
@@ -996,9 +1074,10 @@ std::string IncrementalBuild::serialise() const {
     puttext(p.endct);
     put(out, p.count);
   }
-  for (const PageRecord& p : pages_)
-    if (p.live)
-      for (uint32_t k = p.first; k < p.first + p.count; ++k) put(out, inputnumber[pageinputs_[k]]);
+  for (uint32_t n : livepages) {
+    PageRecord p = page(n);
+    for (uint32_t k = p.first; k < p.first + p.count; ++k) put(out, inputnumber[pageinput(k)]);
+  }
   out += digest(out);
   return out;
 }

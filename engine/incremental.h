@@ -98,9 +98,19 @@ class IncrementalBuild {
     Stamp outstamp;
     std::string_view endct;
     int32_t endctag;
-    uint32_t first;  // its inputs: pageinputs_[first, first + count)
+    uint32_t first;  // its inputs: pageinput(first) to pageinput(first + count - 1)
     uint32_t count;
-    bool live;
+  };
+  /// The tables of the loaded record file, read where they lie in it (see
+  /// incremental.cc for their rows): a run that keeps every page copies
+  /// none of them. Records added in the run are numbered after them.
+  struct Rows {
+    std::string_view text;
+    const char* paths = nullptr;
+    const char* inputs = nullptr;
+    const char* pages = nullptr;
+    const char* pageinputs = nullptr;
+    uint32_t pathcount = 0, inputcount = 0, pagecount = 0, pageinputcount = 0;
   };
   /// Record numbers found by a hash of what they stand for (open
   /// addressing, a few bytes a record); the caller tells the candidates
@@ -154,12 +164,31 @@ class IncrementalBuild {
   };
 
   void load();
+  /// Forgets whatever a load read.
+  void unload();
   bool parse(std::string_view text);
+  /// The records, loaded or added, by number.
+  std::string_view path(uint32_t k) const;
+  uint32_t pathcount() const { return rows_.pathcount + static_cast<uint32_t>(paths_.size()); }
+  InputRecord input(uint32_t k) const;
+  uint32_t inputcount() const { return rows_.inputcount + static_cast<uint32_t>(inputs_.size()); }
+  /// Gives input k the stamp it has now, whose content is as recorded.
+  void restamp(uint32_t k, Stamp stamp, bool settled);
+  PageRecord page(uint32_t k) const;
+  std::string_view pagekey(uint32_t k) const;
+  uint32_t pagecount() const { return rows_.pagecount + static_cast<uint32_t>(pages_.size()); }
+  uint32_t pageinput(uint32_t k) const;
+  uint32_t pageinputcount() const {
+    return rows_.pageinputcount + static_cast<uint32_t>(pageinputs_.size());
+  }
   bool parsewalk(std::string_view text);
   bool parsewalkline(char tag, std::string_view* f, size_t n);
-  /// Adds a page record; an earlier live one of the same key, or that
-  /// wrote the same output, no longer holds.
+  /// Adds a page record (see indexpage).
   void addpage(const PageRecord& p);
+  /// Indexes page record number (live), whose key and output are given; an
+  /// earlier live one of the same key, or that wrote the same output, no
+  /// longer holds.
+  void indexpage(uint32_t number, std::string_view key, uint32_t output);
   /// True when the recorded walk of these roots would list the same now.
   bool walkholds(const std::string& fragmentroot, const std::string& sourceroot) const;
   std::optional<WalkRecord> walkrecord(const WalkTrace& trace, const std::string& fragmentroot,
@@ -169,8 +198,8 @@ class IncrementalBuild {
   /// Makes pendingkey_ the key of the page in the current carried state.
   void setpendingkey(const std::string& pagename);
   bool unchanged(uint32_t input);
-  bool checkinput(InputRecord& r);
-  bool checkcontent(InputRecord& r);
+  bool checkinput(uint32_t k);
+  bool checkcontent(uint32_t k, const InputRecord& r);
   const Look& look(uint32_t path);
   /// Starts looking at every path the recorded inputs found (see look) and
   /// listing the outputs' folders (see listedfile).
@@ -205,13 +234,19 @@ class IncrementalBuild {
   std::string globalkey_;
   int64_t runstart_;
   std::unique_ptr<platform::FileView> loaded_;  // the record file, which views point into
-  std::deque<std::string> texts_;  // texts added in this run, in blocks that never grow
-  // Deques: they grow without copying what they hold and without room to
-  // spare, so that the peak memory stays near what the records take.
+  Rows rows_;
+  std::vector<uint32_t> rowfirst_;  // per loaded page, its first page input
+  std::deque<std::string> texts_;   // texts added in this run, in blocks that never grow
+  // The records added in this run. Deques: they grow without copying what
+  // they hold and without room to spare, so that the peak memory stays
+  // near what the records take.
   std::deque<std::string_view> paths_;
   std::deque<InputRecord> inputs_;
   std::deque<uint32_t> pageinputs_;
   std::deque<PageRecord> pages_;
+  std::vector<char> live_;  // per page: its record still holds
+  // Loaded inputs whose file has a new stamp and the same content.
+  std::unordered_map<uint32_t, std::pair<Stamp, bool>> restamped_;
   std::optional<WalkRecord> walk_;
   Index pagebykey_;  // a page's earlier records stay in it, no longer live
   // Made on the first page built: what recording needs, and a run that
