@@ -316,6 +316,9 @@ TEST_F(Hostile, TwoSourcesForOnePageAreReported) {
   project(",file(" + q("mysite\\index.sd") + ")");
   s.write("projs/mysite/index.sd", "listed");
   s.write("projs/mysite/index.txt", "unlisted");
+  // Newer than the page the run writes, whichever second the run ends in:
+  // the walk reports it only when the page is not newer than it.
+  s.touch("projs/mysite/index.txt", 60);
   RunResult r = build();
   EXPECT_EQ(s.read("build/mysite/index.html"), "listed");
   EXPECT_FALSE(s.exists("build/mysite/index.BAK"));
