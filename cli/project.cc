@@ -1,6 +1,7 @@
 #include "cli/project.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "files/confine.h"
 #include "files/disk.h"
@@ -26,6 +27,16 @@ std::string freshtempname() {
     std::string candidate = joinpath(folder, "tmp" + inttotext(n));
     if (!fileexists(candidate)) return candidate;
   }
+}
+
+/// How many times c occurs in s.
+size_t occurrences(std::string_view s, char c) {
+  size_t n = 0;
+  const char* end = s.data() + s.size();
+  for (const char* at = s.data(); (at = static_cast<const char*>(std::memchr(at, c, end - at)));
+       ++at)
+    ++n;
+  return n;
 }
 
 /// Runs a read of the project; a project holding the byte 0 is refused
@@ -91,8 +102,7 @@ bool parseprojectstring(std::string_view text) {
   // Every record has an opening parenthesis and takes 8 bytes at least:
   // room for as many records is made once, rather than the list growing
   // record by record.
-  size_t room = std::min(static_cast<size_t>(std::count(items.begin(), items.end(), '(')),
-                         items.size() / 8 + 1);
+  size_t room = std::min(occurrences(items, '('), items.size() / 8 + 1);
   std::optional<ProjectFactList> records =
       tryreading([&] { return readlistitems<ProjectRecord>(items, room); });
   if (!records) return false;

@@ -25,30 +25,49 @@ bool TermCursor::take(char c) {
   return true;
 }
 
+namespace {
+
+/// What the escape of c stands for (\n, \r, \\ and \"), or 0 when a
+/// backslash before c is itself and c is read normally.
+char escaped(char c) {
+  switch (c) {
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case '\\':
+    case '"':
+      return c;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 std::string TermCursor::readtext() {
   if (!take('"')) raisereader(err::kNoQuote);
-  std::string out;
-  for (;;) {
-    // What runs up to the next quote or backslash goes in at once.
-    size_t stop = pos_;
-    while (stop < text_.size() && text_[stop] != '"' && text_[stop] != '\\') ++stop;
-    if (stop == text_.size()) {
+  // The closing quote and the length first, so that the text is made in
+  // one piece.
+  size_t end = pos_, length = 0;
+  for (;; ++length) {
+    if (end >= text_.size()) {
       pos_ = text_.size();
       raisereader(err::kUnterminatedText);
     }
-    out.append(text_.substr(pos_, stop - pos_));
-    pos_ = stop + 1;
-    if (text_[stop] == '"') return out;
-    // \n, \r, \\ and \" are escapes; any other backslash is itself and the
-    // character after it is read normally.
-    char next = atend() ? '\0' : text_[pos_];
-    if (next == 'n' || next == 'r' || next == '\\' || next == '"') {
-      ++pos_;
-      out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-      continue;
-    }
-    out += '\\';
+    if (text_[end] == '"') break;
+    bool escape = text_[end] == '\\' && end + 1 < text_.size() && escaped(text_[end + 1]);
+    end += escape ? 2 : 1;
   }
+  std::string out(length, '\0');
+  for (size_t at = pos_, k = 0; at < end; ++k) {
+    char c = text_[at];
+    char e = c == '\\' && at + 1 < end ? escaped(text_[at + 1]) : 0;
+    out[k] = e ? e : c;
+    at += e ? 2 : 1;
+  }
+  pos_ = end + 1;
+  return out;
 }
 
 int32_t TermCursor::readinteger() {

@@ -82,6 +82,7 @@ TEST_F(TermReaderTest, TextEscapes) {
       {"\"ends\\\\\"", "ends\\"}, {"\"\\x\\\"\"", "\\x\""},
       {"\"\\\\n\"", "\\n"},       {"\"\"", ""},
       {"  \"\xe9\"", "\xe9"},     {"\"a\\\nb\"", "a\\\nb"},
+      {"\"\\\\\\x\"", "\\\\x"},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(readvalue<std::string>(text), value) << text;
 }
