@@ -180,21 +180,25 @@ bool needsescape(char c) {
   return c == '%' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::string fileform(std::string_view s) {
+/// The file form of s: s itself when it holds nothing to escape (nearly
+/// always), else its escaped copy in scratch.
+std::string_view fileform(std::string_view s, std::string& scratch) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
+  size_t plain = 0;
+  while (plain < s.size() && !needsescape(s[plain])) ++plain;
+  if (plain == s.size()) return s;
+  scratch.assign(s.substr(0, plain));
+  for (char c : s.substr(plain)) {
     if (!needsescape(c)) {
-      out += c;
+      scratch += c;
       continue;
     }
     auto byte = static_cast<unsigned char>(c);
-    out += '%';
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
+    scratch += '%';
+    scratch += kDigits[byte >> 4];
+    scratch += kDigits[byte & 15];
   }
-  return out;
+  return scratch;
 }
 
 int hexdigit(char c) {
@@ -859,8 +863,9 @@ uint32_t IncrementalBuild::pathid(std::string_view text) {
 uint32_t IncrementalBuild::inputindex(const Input& in) {
   // The value is part of the key: a page recorded earlier may still refer to
   // the same path with what it read then, and must keep comparing to that.
-  uint32_t path = pathid(fileform(in.path));
-  std::string value = fileform(in.value);
+  std::string pathscratch, valuescratch;
+  uint32_t path = pathid(fileform(in.path, pathscratch));
+  std::string_view value = fileform(in.value, valuescratch);
   uint32_t hash = inputhash(in.kind, path, value);
   std::optional<uint32_t> found = inputbykey_.find(hash, [&](uint32_t k) {
     InputRecord r = input(k);
@@ -898,7 +903,8 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   newepoch();
   makeindex();
   std::string output = savedname(getproperfnorurl(pagename));
-  uint32_t out = pathid(fileform(output));
+  std::string scratch;
+  uint32_t out = pathid(fileform(output, scratch));
   outputused_[out] = 1;
   if (std::optional<uint32_t> found = findpage(pendingkey_)) live_[*found] = 0;
   // Whatever page the output held, it is not the one recorded for it.
@@ -908,9 +914,13 @@ void IncrementalBuild::built(const std::string& pagename, const InputLog& log, b
   if (!ok || log.isvolatile() || facts().failures.get() != failuresbefore_) return;
   std::optional<Stamp> outstamp = stampnow(output);
   if (!outstamp) return;
-  PageRecord p{
-      keep(pendingkey_), out, *outstamp, keep(fileform(facts().ct.get())), facts().ctag.get(),
-      pageinputcount(),  0};
+  PageRecord p{keep(pendingkey_),
+               out,
+               *outstamp,
+               keep(fileform(facts().ct.get(), scratch)),
+               facts().ctag.get(),
+               pageinputcount(),
+               0};
   for (const Input& in : log.inputs()) pageinputs_.push_back(inputindex(in));
   p.count = pageinputcount() - p.first;
   addpage(p);
@@ -966,16 +976,17 @@ void IncrementalBuild::walkunlisted(const Slist& listed, const std::string& frag
 
 void IncrementalBuild::serialisewalk(std::string& out) const {
   if (!walk_) return;
-  ((((out += "W\t") += fileform(walk_->fragmentroot)) += '\t') += fileform(walk_->sourceroot)) +=
-      '\n';
+  std::string scratch;
+  ((out += "W\t") += fileform(walk_->fragmentroot, scratch)) += '\t';
+  (out += fileform(walk_->sourceroot, scratch)) += '\n';
   for (const WalkFolder& d : walk_->folders) {
-    ((out += "D\t") += fileform(d.path)) += '\t';
+    ((out += "D\t") += fileform(d.path, scratch)) += '\t';
     appendnumber(out, d.stamp.size);
     out += '\t';
     appendnumber(out, d.stamp.time);
     out += d.settled ? "\t1\n" : "\t0\n";
   }
-  for (const std::string& c : walk_->candidates) ((out += "C\t") += fileform(c)) += '\n';
+  for (const std::string& c : walk_->candidates) ((out += "C\t") += fileform(c, scratch)) += '\n';
 }
 
 std::string IncrementalBuild::serialise() const {
