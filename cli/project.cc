@@ -101,8 +101,10 @@ bool parseprojectstring(std::string_view text) {
   }
   // Every record has an opening parenthesis and takes 8 bytes at least:
   // room for as many records is made once, rather than the list growing
-  // record by record.
-  size_t room = std::min(occurrences(items, '('), items.size() / 8 + 1);
+  // record by record; beyond kMostRoom records (parentheses in texts can
+  // make the count far too high) it grows as it must.
+  constexpr size_t kMostRoom = 1 << 17;
+  size_t room = std::min({occurrences(items, '('), items.size() / 8 + 1, kMostRoom});
   std::optional<ProjectFactList> records =
       tryreading([&] { return readlistitems<ProjectRecord>(items, room); });
   if (!records) return false;

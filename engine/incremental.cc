@@ -103,14 +103,15 @@ void keyrecords(std::string& out, const Store& store) {
 //   per page input: u32 input, the pages' inputs one page after another
 //   the digest of everything before it (32 bytes)
 //
-// The tables are read where they lie (see Rows), each row checked once
-// when the file is loaded; the rows' fields are at these offsets.
 // Texts are kept with "%" and the bytes that end fields and lines (which
 // the walk's lines use) as "%" and two hexadecimal digits, so that a text
 // without them is its own file form.
 
 constexpr uint32_t kByteOrder = 0x01020304;
-constexpr size_t kPathBytes = 8, kInputBytes = 26, kPageBytes = 32 + 32, kDigestBytes = 32;
+constexpr size_t kPathBytes = 8, kInputBytes = 26, kPageBytes = 32 + 32, kPageInputBytes = 4,
+                 kDigestBytes = 32;
+// The tables are read where they lie (see Rows), each row checked once
+// when the file is loaded; the fields of their rows are at these offsets.
 namespace inputrow {
 constexpr size_t kPath = 0, kValue = 4, kSize = 12, kTime = 16, kKind = 24, kSettled = 25;
 }
@@ -356,7 +357,7 @@ void IncrementalBuild::load() {
     if (!platform::stat(file_)) return;
     // Its threads get going while the file is read.
     ahead_ = std::make_unique<platform::LookAhead>();
-    loaded_ = platform::mapfile(file_);
+    loaded_ = platform::readview(file_);
   } catch (const RuntimeError& e) {
     // A file gone since the look counts as none: every page is built. Any
     // other failure to read it reaches the run's report.
@@ -409,7 +410,7 @@ bool IncrementalBuild::parse(std::string_view text) {
   // Every part has the size its count gives it, or the file is not read.
   uint64_t size = uint64_t{textbytes} + walkbytes + uint64_t{paths} * kPathBytes +
                   uint64_t{inputs} * kInputBytes + uint64_t{pages} * kPageBytes +
-                  uint64_t{pageinputs} * 4;
+                  uint64_t{pageinputs} * kPageInputBytes;
   if (!r.ok() || size != r.left() || uint64_t{outputs} + ahead > paths) return false;
   Rows rows;
   rows.text = r.take(textbytes);
@@ -417,14 +418,13 @@ bool IncrementalBuild::parse(std::string_view text) {
   rows.paths = r.take(uint64_t{paths} * kPathBytes).data();
   rows.inputs = r.take(uint64_t{inputs} * kInputBytes).data();
   rows.pages = r.take(uint64_t{pages} * kPageBytes).data();
-  rows.pageinputs = r.take(uint64_t{pageinputs} * 4).data();
+  rows.pageinputs = r.take(uint64_t{pageinputs} * kPageInputBytes).data();
+  rows.pathcount = paths;
   for (uint32_t k = 0; k < paths; ++k) {
     std::optional<std::string_view> path = textfield(rows.paths + k * kPathBytes, rows.text);
     if (!path || path->empty()) return false;
   }
-  rows_.text = rows.text;
-  rows_.paths = rows.paths;
-  rows_.pathcount = paths;
+  rows_ = rows;  // the paths, for the look-ahead
   // The looks start before the rest is checked, or the digest, since a
   // look changes nothing.
   aheadfirst_ = outputs;
@@ -441,11 +441,10 @@ bool IncrementalBuild::parse(std::string_view text) {
       return false;
   }
   for (uint32_t k = 0; k < pageinputs; ++k)
-    if (rowfield<uint32_t>(rows.pageinputs + 4 * k) >= inputs) return false;
-  rows_ = rows;
-  rows_.pathcount = paths;
-  rows_.inputcount = inputs;
-  rows_.pageinputcount = pageinputs;
+    if (rowfield<uint32_t>(rows.pageinputs + k * kPageInputBytes) >= inputs) return false;
+  rows.inputcount = inputs;
+  rows.pageinputcount = pageinputs;
+  rows_ = rows;  // the pages count as they are indexed
   pagebykey_.reserve(pages);
   rowfirst_.reserve(pages);
   live_.reserve(pages);
@@ -519,7 +518,7 @@ std::string_view IncrementalBuild::pagekey(uint32_t k) const {
 
 uint32_t IncrementalBuild::pageinput(uint32_t k) const {
   if (k >= rows_.pageinputcount) return pageinputs_[k - rows_.pageinputcount];
-  return rowfield<uint32_t>(rows_.pageinputs + 4 * k);
+  return rowfield<uint32_t>(rows_.pageinputs + k * kPageInputBytes);
 }
 
 bool IncrementalBuild::parsewalk(std::string_view text) {

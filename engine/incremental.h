@@ -101,9 +101,10 @@ class IncrementalBuild {
     uint32_t first;  // its inputs: pageinput(first) to pageinput(first + count - 1)
     uint32_t count;
   };
-  /// The tables of the loaded record file, read where they lie in it (see
-  /// incremental.cc for their rows): a run that keeps every page copies
-  /// none of them. Records added in the run are numbered after them.
+  /// The tables of the loaded record file, used where they lie in its
+  /// bytes (see incremental.cc for their rows): a run that keeps every page
+  /// decodes none of them into records of its own. Records added in the
+  /// run are numbered after them.
   struct Rows {
     std::string_view text;
     const char* paths = nullptr;

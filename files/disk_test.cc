@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -492,53 +493,39 @@ TEST(Disk, CreateDeleteCopyRead) {
   EXPECT_EQ(errorof([&] { filecopy(t.win("f\\none"), t.win("f\\c")); }), 7002);
 }
 
-// A mapped file gives what a read gives, fails as a read fails (also in
-// the fault host's count) and stays as it was mapped when the file is
-// replaced by another under its name.
-TEST(MapFile, GivesWhatAReadGives) {
+// A view gives what a read gives, fails as a read fails (also in the fault
+// host's count), and keeps the bytes it read whatever becomes of the file:
+// replaced under its name, written over in place, cut short.
+TEST(ReadView, GivesWhatAReadGivesAndKeepsIt) {
   TempFolder t;
   std::string big(200000, 'x');
   for (size_t k = 0; k < big.size(); k += 7) big[k] = static_cast<char>(k % 251);
   t.write("big", big);
   t.write("empty", "");
   t.mkdir("folder");
-  std::unique_ptr<platform::FileView> mapped = platform::mapfile(t.win("big"));
-  EXPECT_EQ(mapped->bytes(), big);
-  EXPECT_EQ(platform::mapfile(t.win("EMPTY"))->bytes(), "");
-  EXPECT_EQ(errorof([&] { platform::mapfile(t.win("none")); }), 7002);
-  EXPECT_EQ(errorof([&] { platform::mapfile(t.win("none\\a")); }), 7003);
-  EXPECT_EQ(errorof([&] { platform::mapfile(t.win("folder")); }), 7005);
+  std::unique_ptr<platform::FileView> view = platform::readview(t.win("big"));
+  EXPECT_EQ(view->bytes(), big);
+  EXPECT_EQ(platform::readview(t.win("EMPTY"))->bytes(), "");
+  EXPECT_EQ(errorof([&] { platform::readview(t.win("none")); }), 7002);
+  EXPECT_EQ(errorof([&] { platform::readview(t.win("none\\a")); }), 7003);
+  EXPECT_EQ(errorof([&] { platform::readview(t.win("folder")); }), 7005);
+  {
+    std::fstream inplace(t.host("big"), std::ios::in | std::ios::out | std::ios::binary);
+    inplace << std::string(big.size(), 'w');
+  }
+  EXPECT_EQ(view->bytes(), big);
+  std::filesystem::resize_file(t.host("big"), 10);
+  EXPECT_EQ(view->bytes(), big);
   t.write("other", "replaced");
-  mapped.reset();
-  mapped = platform::mapfile(t.win("big"));
   platform::renamefile(t.win("big"), t.win("old"));
   platform::renamefile(t.win("other"), t.win("big"));
-  platform::removefile(t.win("old"));
-  EXPECT_EQ(mapped->bytes(), big);
+  EXPECT_EQ(view->bytes(), big);
   platform::FaultHost fault;
   platform::ScopedHost scope(fault);
   fault.failat(1, platform::kFaultRead, platform::kAccessDenied);
-  EXPECT_EQ(errorof([&] { platform::mapfile(t.win("big")); }), 7005);
-  EXPECT_EQ(platform::mapfile(t.win("big"))->bytes(), "replaced");
+  EXPECT_EQ(errorof([&] { platform::readview(t.win("big")); }), 7005);
+  EXPECT_EQ(platform::readview(t.win("big"))->bytes(), "replaced");
 }
-
-#ifndef _WIN32
-// Cut short by another program while mapped, a file ends the run with a
-// message naming it rather than with a crash.
-TEST(MapFileDeathTest, CutShortWhileMappedEndsTheRunWithAMessage) {
-  TempFolder t;
-  t.write("records", std::string(100000, 'r'));
-  auto cutshort = [&] {
-    std::unique_ptr<platform::FileView> mapped = platform::mapfile(t.win("records"));
-    std::filesystem::resize_file(t.host("records"), 0);
-    volatile char last = mapped->bytes().back();
-    (void)last;
-  };
-  EXPECT_EXIT(cutshort(), ::testing::ExitedWithCode(7031 & 255),
-              "A file this run was reading was cut short by another program: C:.*records\n"
-              "The run stopped; run it again.");
-}
-#endif
 
 // As on Windows, a copy keeps the source's read-only attribute and time.
 TEST(Disk, CopyKeepsAttributeAndTime) {

@@ -191,7 +191,7 @@ void InputLog::copyfile(std::string_view from, std::string_view to) {
   inner_.copyfile(from, to);
 }
 
-std::unique_ptr<platform::FileView> InputLog::mapfile(std::string_view path) {
+std::unique_ptr<platform::FileView> InputLog::readview(std::string_view path) {
   // Recorded as the read it stands for.
   return platform::ownedview(readfile(path));
 }

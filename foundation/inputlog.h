@@ -92,7 +92,7 @@ class InputLog final : public platform::ForwardingHost {
   void renamefile(std::string_view from, std::string_view to) override;
   void copyfile(std::string_view from, std::string_view to) override;
   std::string readfile(std::string_view path) override;
-  std::unique_ptr<platform::FileView> mapfile(std::string_view path) override;
+  std::unique_ptr<platform::FileView> readview(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
   std::optional<platform::UnnamedId> writeunnamed(std::string_view path,
                                                   std::string_view bytes) override;

@@ -125,9 +125,9 @@ std::string FaultHost::readfile(std::string_view path) {
   return inner_.readfile(path);
 }
 
-std::unique_ptr<FileView> FaultHost::mapfile(std::string_view path) {
+std::unique_ptr<FileView> FaultHost::readview(std::string_view path) {
   if (fails(kFaultRead, path)) raisefault();
-  return inner_.mapfile(path);
+  return inner_.readview(path);
 }
 
 void FaultHost::writefile(std::string_view path, std::string_view bytes) {

@@ -26,7 +26,7 @@ namespace qs::platform {
 
 /// The kinds of call a FaultHost counts, as bits of a mask.
 enum FaultKind : unsigned {
-  kFaultRead = 1u << 0,        // readfile, mapfile
+  kFaultRead = 1u << 0,        // readfile, readview
   kFaultWrite = 1u << 1,       // writefile: creates or truncates, then writes;
                                // writeunnamed where the host has such files
   kFaultCopy = 1u << 2,        // copyfile
@@ -90,7 +90,7 @@ class FaultHost final : public ForwardingHost {
   void renamefile(std::string_view from, std::string_view to) override;
   void copyfile(std::string_view from, std::string_view to) override;
   std::string readfile(std::string_view path) override;
-  std::unique_ptr<FileView> mapfile(std::string_view path) override;
+  std::unique_ptr<FileView> readview(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
   std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) override;
   void linkunnamed(UnnamedId file, std::string_view path) override;

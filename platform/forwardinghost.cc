@@ -90,8 +90,8 @@ std::string ForwardingHost::readfile(std::string_view path) {
   return inner_.readfile(path);
 }
 
-std::unique_ptr<FileView> ForwardingHost::mapfile(std::string_view path) {
-  return inner_.mapfile(path);
+std::unique_ptr<FileView> ForwardingHost::readview(std::string_view path) {
+  return inner_.readview(path);
 }
 
 void ForwardingHost::writefile(std::string_view path, std::string_view bytes) {

@@ -40,7 +40,7 @@ class ForwardingHost : public Host {
   void renamefile(std::string_view from, std::string_view to) override;
   void copyfile(std::string_view from, std::string_view to) override;
   std::string readfile(std::string_view path) override;
-  std::unique_ptr<FileView> mapfile(std::string_view path) override;
+  std::unique_ptr<FileView> readview(std::string_view path) override;
   void writefile(std::string_view path, std::string_view bytes) override;
   std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) override;
   void linkunnamed(UnnamedId file, std::string_view path) override;

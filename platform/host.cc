@@ -142,8 +142,8 @@ std::string readfile(std::string_view path) {
   return named("reading", path, [&] { return currenthost().readfile(path); });
 }
 
-std::unique_ptr<FileView> mapfile(std::string_view path) {
-  return named("reading", path, [&] { return currenthost().mapfile(path); });
+std::unique_ptr<FileView> readview(std::string_view path) {
+  return named("reading", path, [&] { return currenthost().readview(path); });
 }
 
 namespace {

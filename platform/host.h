@@ -49,7 +49,7 @@ class Host {
   virtual void renamefile(std::string_view from, std::string_view to) = 0;
   virtual void copyfile(std::string_view from, std::string_view to) = 0;
   virtual std::string readfile(std::string_view path) = 0;
-  virtual std::unique_ptr<FileView> mapfile(std::string_view path) = 0;
+  virtual std::unique_ptr<FileView> readview(std::string_view path) = 0;
   virtual void writefile(std::string_view path, std::string_view bytes) = 0;
   virtual std::optional<UnnamedId> writeunnamed(std::string_view path, std::string_view bytes) = 0;
   virtual void linkunnamed(UnnamedId file, std::string_view path) = 0;

@@ -14,16 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -615,6 +612,9 @@ void refuseifreadonly(const Resolved& r) {
 struct Fd {
   int fd;
   explicit Fd(int d) : fd(d) {}
+  Fd(Fd&& other) noexcept : fd(other.release()) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
@@ -1090,105 +1090,58 @@ std::string readfile(PosixState& s, std::string_view path) {
   return r;
 }
 
-// ---- mapped files ----
-//
-// A file mapped into memory and then cut short by another program makes a
-// read past its new end raise SIGBUS. The handler ends the run with a
-// message naming the file instead; any other SIGBUS goes to the handler
-// that was there before.
+// ---- files read into memory of their own ----
 
-struct MappedRange {
-  std::atomic<const char*> start{nullptr};
-  size_t size = 0;
-  const char* name = nullptr;  // the file, as the program names it
-};
-constexpr size_t kMostMapped = 16;
-MappedRange mappedranges[kMostMapped];
-struct sigaction busbefore;
-
-void writeraw(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-void onbuserror(int, siginfo_t* info, void*) {
-  const auto* at = static_cast<const char*>(info->si_addr);
-  for (const MappedRange& m : mappedranges) {
-    const char* start = m.start.load(std::memory_order_acquire);
-    if (start && at >= start && at < start + m.size) {
-      writeraw("A file this run was reading was cut short by another program: ");
-      writeraw(m.name);
-      writeraw("\nThe run stopped; run it again.\n");
-      ::_exit(7000 + kGenFailure);
-    }
-  }
-  // Not a mapped file's: the access runs again under the handler before.
-  ::sigaction(SIGBUS, &busbefore, nullptr);
-}
-
-class MappedView final : public FileView {
+/// Pages of their own (anonymous memory) that a file is read into.
+class PageView final : public FileView {
  public:
-  MappedView(const char* start, size_t size, std::string name) : name_(std::move(name)) {
-    bytes_ = std::string_view(start, size);
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-      struct sigaction sa {};
-      sa.sa_sigaction = onbuserror;
-      sa.sa_flags = SA_SIGINFO;
-      sigemptyset(&sa.sa_mask);
-      ::sigaction(SIGBUS, &sa, &busbefore);
-    });
-    std::lock_guard<std::mutex> lock(slotsmutex());
-    for (size_t k = 0; k < kMostMapped && !slot_; ++k) {
-      if (mappedranges[k].start.load(std::memory_order_relaxed)) continue;
-      slot_ = &mappedranges[k];
-      slot_->size = size;
-      slot_->name = name_.c_str();
-      slot_->start.store(start, std::memory_order_release);
-    }
-  }
-  ~MappedView() override {
-    if (slot_) {
-      std::lock_guard<std::mutex> lock(slotsmutex());
-      slot_->start.store(nullptr, std::memory_order_release);
-    }
-    ::munmap(const_cast<char*>(bytes_.data()), bytes_.size());
-  }
-  MappedView(const MappedView&) = delete;
-  MappedView& operator=(const MappedView&) = delete;
+  PageView(char* start, size_t capacity) : start_(start), capacity_(capacity) {}
+  ~PageView() override { ::munmap(start_, capacity_); }
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
 
-  /// True when a cut-short file would be reported (a slot was free).
-  bool watched() const { return slot_ != nullptr; }
+  char* data() { return start_; }
+  /// The first size bytes are the file's; no more is written to them.
+  void fill(size_t size) {
+    bytes_ = std::string_view(start_, size);
+    ::mprotect(start_, capacity_, PROT_READ);
+  }
 
  private:
-  static std::mutex& slotsmutex() {
-    static std::mutex m;
-    return m;
-  }
-  std::string name_;
-  MappedRange* slot_ = nullptr;
+  char* start_;
+  size_t capacity_;
 };
 
-std::unique_ptr<FileView> mapfile(PosixState& s, std::string_view path) {
+// A large file read into a string costs a page fault for every page of the
+// string's memory, and a pass that fills it with zeros first. Here the
+// pages are made in one call (MAP_POPULATE) and filled by the read. The
+// bytes are a copy: nothing another program does to the file later
+// changes them.
+std::unique_ptr<FileView> readview(PosixState& s, std::string_view path) {
   HostPath h = tohostform(path);
   if (!h.exists) fail(kPathNotFound);
   s.lastlook.reset();
   std::string p = h.path;
   struct stat st {};
   Fd f = openforreading(s, h, p, st);
-  // An empty file maps to nothing, and a size of 0 may mean "unknown": such
-  // a file is read, as is one that the file system cannot map.
+  // A size of 0 may mean "unknown": such a file is read as readfile reads.
   auto size = static_cast<size_t>(st.st_size);
-  void* start =
-      size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.fd, 0) : MAP_FAILED;
+  void* start = size > 0 ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                         : MAP_FAILED;
   if (start == MAP_FAILED) return ownedview(readfile(s, path));
-  auto view =
-      std::make_unique<MappedView>(static_cast<const char*>(start), size, std::string(path));
-  // With every slot taken, a cut-short file could not be reported: read it.
-  if (!view->watched()) return ownedview(readfile(s, path));
+  auto view = std::make_unique<PageView>(static_cast<char*>(start), size);
+  // Up to the size it had when opened; a file that shrank meanwhile gives
+  // what is left.
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(f.fd, view->data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(winerror(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  view->fill(got);
   return view;
 }
 
@@ -1347,8 +1300,8 @@ class PosixHost final : public Host {
     posixhost::copyfile(s_, from, to);
   }
   std::string readfile(std::string_view path) override { return posixhost::readfile(s_, path); }
-  std::unique_ptr<FileView> mapfile(std::string_view path) override {
-    return posixhost::mapfile(s_, path);
+  std::unique_ptr<FileView> readview(std::string_view path) override {
+    return posixhost::readview(s_, path);
   }
   void writefile(std::string_view path, std::string_view bytes) override {
     posixhost::writefile(s_, path, bytes);

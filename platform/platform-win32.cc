@@ -484,9 +484,7 @@ class Win32Host final : public Host {
     win32host::copyfile(from, to);
   }
   std::string readfile(std::string_view path) override { return win32host::readfile(path); }
-  // Read, not mapped: a mapped file could be neither removed nor replaced
-  // while the view lives.
-  std::unique_ptr<FileView> mapfile(std::string_view path) override {
+  std::unique_ptr<FileView> readview(std::string_view path) override {
     return ownedview(win32host::readfile(path));
   }
   void writefile(std::string_view path, std::string_view bytes) override {

@@ -111,7 +111,8 @@ void copyfile(std::string_view from, std::string_view to);
 /// The whole content of a file, byte for byte.
 std::string readfile(std::string_view path);
 
-/// The bytes of a file, unchanging while the object lives.
+/// The bytes of a file as they were read, unchanging while the object
+/// lives whatever becomes of the file.
 class FileView {
  public:
   virtual ~FileView() = default;
@@ -120,12 +121,11 @@ class FileView {
  protected:
   std::string_view bytes_;
 };
-/// What readfile gives, mapped into memory where the host can (no copy is
-/// made, and pages come in as they are read), else read; raises as readfile
-/// does. A mapped file cut short by another program while mapped ends the
-/// run with a message naming it.
-std::unique_ptr<FileView> mapfile(std::string_view path);
-/// A view that owns bytes (a host that reads rather than maps).
+/// What readfile gives, in memory of its own that the host makes for a
+/// large file faster than a string's (see the POSIX host); raises as
+/// readfile does.
+std::unique_ptr<FileView> readview(std::string_view path);
+/// A view that owns the bytes of a string.
 std::unique_ptr<FileView> ownedview(std::string bytes);
 /// Writes the whole content of a file, byte for byte, creating or truncating
 /// it. A read-only file raises 7005.
