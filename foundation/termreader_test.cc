@@ -85,6 +85,13 @@ TEST_F(TermReaderTest, TextEscapes) {
       {"\"\\\\\\x\"", "\\\\x"},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(readvalue<std::string>(text), value) << text;
+  // A long text, escapes all along it.
+  std::string text = "\"", value;
+  for (int k = 0; k < 300; ++k) {
+    text += "ab\\\\c\\n";
+    value += "ab\\c\n";
+  }
+  EXPECT_EQ(readvalue<std::string>(text + "\""), value);
 }
 
 TEST_F(TermReaderTest, Integers) {
