@@ -90,9 +90,11 @@ void keyrecords(std::string& out, const Store& store) {
 //   u32 counts: paths, outputs, paths looked at ahead, inputs, pages, page
 //       inputs, bytes of text, bytes of the walk
 //   the text: every path, input value and carried text, one after another
-//   the walk: the unlisted-file walk as lines of tab-separated fields
+//   the walk: lines of tab-separated fields, the output folders first,
+//   then the unlisted-file walk
+//       O <folder> <size> <time> <settled>    each output folder, as listed
 //       W <fragment root> <source root>       at most once
-//       D <folder> <size> <time> <settled>    each folder it listed
+//       D <folder> <size> <time> <settled>    each folder the walk listed
 //       C <path>                              each file it age-tested, in order
 //   per path: u32 offset and length in the text; first the outputs, then
 //       those an input found something at (looked at ahead), then the rest
@@ -393,6 +395,7 @@ void IncrementalBuild::unload() {
   pagebykey_ = Index();
   writer_.clear();
   walk_.reset();
+  recordedfolders_.clear();
   loaded_.reset();
 }
 
@@ -425,6 +428,9 @@ bool IncrementalBuild::parse(std::string_view text) {
     if (!path || path->empty()) return false;
   }
   rows_ = rows;  // the paths, for the look-ahead
+  // The walk's and the output folders' lines too: the look-ahead passes by
+  // an output folder that has not changed.
+  if (!parsewalk(walkpart)) return false;
   // The looks start before the rest is checked, or the digest, since a
   // look changes nothing.
   aheadfirst_ = outputs;
@@ -462,7 +468,7 @@ bool IncrementalBuild::parse(std::string_view text) {
     rows_.pagecount = k + 1;
     indexpage(k, pagekey(k), output);
   }
-  return first == pageinputs && parsewalk(walkpart);
+  return first == pageinputs;
 }
 
 std::string_view IncrementalBuild::path(uint32_t k) const {
@@ -492,7 +498,7 @@ void IncrementalBuild::restamp(uint32_t k, Stamp stamp, bool settled) {
     r.stamp = stamp;
     r.settled = settled;
   } else {
-    restamped_[k] = {stamp, settled};
+    restamped_.insert_or_assign(k, std::pair(stamp, settled));
   }
 }
 
@@ -548,6 +554,11 @@ void IncrementalBuild::indexpage(uint32_t number, std::string_view key, uint32_t
 }
 
 bool IncrementalBuild::parsewalkline(char tag, std::string_view* f, size_t n) {
+  if (tag == 'O') {
+    FolderStamp d{{}, f[4] == "1"};
+    return n == 5 && number(f[2], d.stamp.size) && number(f[3], d.stamp.time) &&
+           recordedfolders_.emplace(plainform(f[1]), d).second;
+  }
   if (tag == 'W') {
     if (walk_ || n != 3) return false;
     walk_ = WalkRecord{plainform(f[1]), plainform(f[2]), {}, {}};
@@ -612,7 +623,15 @@ void IncrementalBuild::lookahead() {
     auto [it, added] = filesin_.try_emplace(std::string(folder));
     lastfolder_ = &*it;
     if (!added) continue;
-    it->second.aheadslot = static_cast<uint32_t>(folders.size());
+    FolderFiles& f = it->second;
+    lookbefore(it->first, f);
+    auto recorded = recordedfolders_.find(it->first);
+    if (recorded != recordedfolders_.end() && recorded->second.settled &&
+        f.before == recorded->second.stamp) {
+      f.trusted = f.filled = f.listed = true;
+      continue;
+    }
+    f.aheadslot = static_cast<uint32_t>(folders.size());
     folders.push_back(it->first);
   }
   lastfolder_ = nullptr;
@@ -719,8 +738,14 @@ std::optional<IncrementalBuild::Stamp> IncrementalBuild::stampnow(std::string_vi
   return stampof(*e);
 }
 
+void IncrementalBuild::lookbefore(std::string_view folder, FolderFiles& f) {
+  std::optional<platform::Entry> e = statquietly(folder);
+  if (e && (e->attributes & platform::kFolder)) f.before = stampof(*e);
+}
+
 void IncrementalBuild::fill(std::string_view folder, FolderFiles& f) {
   f.filled = true;
+  if (f.aheadslot == kNone) lookbefore(folder, f);
   if (f.aheadslot != kNone && ahead_) {
     if (std::optional<std::vector<std::string>> names = ahead_->takelisting(f.aheadslot)) {
       f.names = std::move(*names);
@@ -737,6 +762,15 @@ void IncrementalBuild::fill(std::string_view folder, FolderFiles& f) {
   }
   f.byname.reserve(f.names.size());
   for (uint32_t k = 0; k < f.names.size(); ++k) f.byname.insert(texthash(f.names[k]), k);
+  // A listing of a settled folder that the file does not hold yet is worth
+  // writing: the next run need not list the folder again.
+  if (!f.listed || !f.before || f.before->time >= runstart_ - kSettleSeconds ||
+      folder == recordsfolder())
+    return;
+  auto recorded = recordedfolders_.find(folder);
+  if (recorded == recordedfolders_.end() || !recorded->second.settled ||
+      recorded->second.stamp != *f.before)
+    dirty_ = true;
 }
 
 bool IncrementalBuild::listedfile(std::string_view path) {
@@ -752,6 +786,7 @@ bool IncrementalBuild::listedfile(std::string_view path) {
     lastfolder_ = &*it;
   }
   const FolderFiles& f = lastfolder_->second;
+  if (f.trusted) return true;
   std::string_view name = path.substr(slash + 1);
   return f.listed && f.byname.find(texthash(name), [&](uint32_t k) { return f.names[k] == name; });
 }
@@ -974,17 +1009,20 @@ void IncrementalBuild::walkunlisted(const Slist& listed, const std::string& frag
 }
 
 void IncrementalBuild::serialisewalk(std::string& out) const {
-  if (!walk_) return;
   std::string scratch;
+  auto folderline = [&](char tag, std::string_view path, Stamp stamp, bool settled) {
+    ((out += tag) += '\t') += fileform(path, scratch);
+    out += '\t';
+    appendnumber(out, stamp.size);
+    out += '\t';
+    appendnumber(out, stamp.time);
+    out += settled ? "\t1\n" : "\t0\n";
+  };
+  for (const auto& [folder, d] : outputfolders_) folderline('O', folder, d.stamp, d.settled);
+  if (!walk_) return;
   ((out += "W\t") += fileform(walk_->fragmentroot, scratch)) += '\t';
   (out += fileform(walk_->sourceroot, scratch)) += '\n';
-  for (const WalkFolder& d : walk_->folders) {
-    ((out += "D\t") += fileform(d.path, scratch)) += '\t';
-    appendnumber(out, d.stamp.size);
-    out += '\t';
-    appendnumber(out, d.stamp.time);
-    out += d.settled ? "\t1\n" : "\t0\n";
-  }
+  for (const WalkFolder& d : walk_->folders) folderline('D', d.path, d.stamp, d.settled);
   for (const std::string& c : walk_->candidates) ((out += "C\t") += fileform(c, scratch)) += '\n';
 }
 
@@ -1092,8 +1130,43 @@ std::string IncrementalBuild::serialise() const {
   return out;
 }
 
+std::string_view IncrementalBuild::recordsfolder() const {
+  std::string_view file = file_;
+  return file.substr(0, file.rfind('\\'));
+}
+
+void IncrementalBuild::settlefolders() {
+  outputfolders_.clear();
+  for (const auto& [folder, f] : filesin_) {
+    if (f.trusted) {
+      outputfolders_.emplace(folder, recordedfolders_.at(folder));
+    } else if (f.listed && f.before && folder != recordsfolder()) {
+      outputfolders_.emplace(folder,
+                             FolderStamp{*f.before, f.before->time < runstart_ - kSettleSeconds});
+    }
+  }
+  std::string scratch;
+  for (uint32_t n = 0; n < pagecount(); ++n) {
+    if (!live_[n]) continue;
+    PageRecord p = page(n);
+    // An output this run used was there or has been written since: a
+    // written one changed its folder, whose stamp then no longer holds.
+    if (outputused_[p.output]) continue;
+    std::string_view path = plainview(this->path(p.output), scratch);
+    size_t slash = path.rfind('\\');
+    if (slash == std::string_view::npos) continue;
+    auto it = filesin_.find(path.substr(0, slash));
+    if (it == filesin_.end() || it->second.trusted || !outputfolders_.contains(it->first)) continue;
+    const FolderFiles& f = it->second;
+    std::string_view name = path.substr(slash + 1);
+    if (!f.byname.find(texthash(name), [&](uint32_t k) { return f.names[k] == name; }))
+      live_[n] = 0;
+  }
+}
+
 void IncrementalBuild::save() {
   if (!dirty_) return;  // the file on disk says all there is to say
+  settlefolders();
   // The indexes served recording; their memory goes to the file's text.
   pathbytext_ = Index();
   inputbykey_ = Index();

@@ -3,7 +3,9 @@
 // inputs are as they were when it was last built is kept as it is. Until a
 // page is built in the run, whether an output exists is taken from one
 // listing of its folder and its content is not looked at: an output edited
-// by hand is kept until an input changes, as make would keep it. The
+// by hand is kept until an input changes, as make would keep it. A folder
+// whose time, settled, is as a run that listed it recorded (see
+// FolderStamp) is not listed again: no entry has come or gone since. The
 // inputs are what the page build read through the host (see InputLog); the
 // settings, every one of the project's records, the folders that relative
 // names resolve against and the program itself make one key for the whole
@@ -275,11 +277,34 @@ class IncrementalBuild {
     uint32_t aheadslot = kNone;  // its number among the folders listed ahead
     bool filled = false;         // names and byname hold what is known
     bool listed = false;         // false: the listing failed
+    // Unchanged since a run listed it and found there the output of every
+    // record in it (see FolderStamp): not listed.
+    bool trusted = false;
+    std::optional<Stamp> before;  // its stamp, looked at before it was listed
     std::vector<std::string> names;
     Index byname;
   };
   /// Lists folder into f, from the look-ahead if it listed it.
   void fill(std::string_view folder, FolderFiles& f);
+  /// Looks at folder's stamp, before it is listed, into f.
+  void lookbefore(std::string_view folder, FolderFiles& f);
+  /// An output folder as a run that listed it recorded it: its stamp before
+  /// the listing, and whether that stamp had settled. Every record in it
+  /// then had its output there; a folder with the same settled stamp has
+  /// had no entry come or go since, so that they still have.
+  struct FolderStamp {
+    Stamp stamp;
+    bool settled;
+  };
+  std::map<std::string, FolderStamp, std::less<>> recordedfolders_;  // from the file
+  /// Before the records are written: what is known of each output folder,
+  /// and records not used in this run whose output a listing did not show
+  /// dropped (they stand for no page file).
+  void settlefolders();
+  /// The folder of the record file, whose every save changes it: it is
+  /// listed each time.
+  std::string_view recordsfolder() const;
+  std::map<std::string, FolderStamp, std::less<>> outputfolders_;  // to the file
   std::map<std::string, FolderFiles, std::less<>> filesin_;
   const std::pair<const std::string, FolderFiles>* lastfolder_ = nullptr;
   // Per path: the live page record that last wrote it, if any. A page that

@@ -443,6 +443,45 @@ TEST(Incremental, APageEditedByHandIsKeptUntilItsInputsChange) {
   EXPECT_EQ(s.read("build/s/a.html"), "source, again");
 }
 
+TEST(Incremental, AnOutputFolderThatHasNotChangedIsNotListedAgain) {
+  // A folder whose listing, with its time settled, found every page file of
+  // the records is written down with its time; while the time holds, its
+  // pages count as there without a listing. The folder of the record file,
+  // which every save changes, is listed each time and costs no save.
+  Site s;
+  incremental(s,
+              "root(\"s\"),file(\"s\\\\sub\\\\a.sd\"),file(\"s\\\\sub\\\\b.sd\"),"
+              "file(\"s\\\\c.sd\")");
+  s.write("projs/s/sub/a.sd", "a");
+  s.write("projs/s/sub/b.sd", "b");
+  s.write("projs/s/c.sd", "c");
+  EXPECT_EQ(counts(s), "Rebuilt: 3, up to date: 0");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto age = [&](std::string_view folder) { fs::last_write_time(s.host(folder), old); };
+  age("build/s");
+  age("build/s/sub");
+  std::string records = s.read("build/s/quernstow.records");
+  EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 3");
+  EXPECT_NE(s.read("build/s/quernstow.records"), records);  // the folder's time went in
+  age("build/s");
+  records = s.read("build/s/quernstow.records");
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 3") << run;
+    EXPECT_EQ(s.read("build/s/quernstow.records"), records) << run;
+  }
+  // The time is what vouches: a page file taken away with the folder's
+  // time set back is not looked for,
+  s.remove("build/s/sub/b.html");
+  age("build/s/sub");
+  EXPECT_EQ(counts(s), "Rebuilt: 0, up to date: 3");
+  EXPECT_FALSE(s.exists("build/s/sub/b.html"));
+  // and once the time shows the change, as it does when a file goes, the
+  // page is made again.
+  s.touch("build/s/sub", 0);
+  EXPECT_EQ(counts(s), "Rebuilt: 1, up to date: 2");
+  EXPECT_EQ(s.read("build/s/sub/b.html"), "b");
+}
+
 TEST(Incremental, APageSavedOverByAnotherIsNotKeptAsItsOwn) {
   // Two pages save under one name, the later one last. Once that one is
   // gone, the first is the page a full build leaves there.
