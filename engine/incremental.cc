@@ -704,7 +704,7 @@ bool IncrementalBuild::checkcontent(uint32_t k, const InputRecord& r) {
   const Look& l = look(r.path);
   if (!l.entry || (l.entry->attributes & platform::kFolder)) return false;
   Stamp stamp = stampof(*l.entry);
-  bool settled = seconds(*l.entry) < runstart_ - kSettleSeconds;
+  bool settled = settledat(seconds(*l.entry));
   if (stamp == r.stamp && r.settled) return true;
   if (!sametext(r.value, inputvalue('R', path))) return false;
   // Same content under a new stamp (touched, or written back unchanged).
@@ -764,9 +764,7 @@ void IncrementalBuild::fill(std::string_view folder, FolderFiles& f) {
   for (uint32_t k = 0; k < f.names.size(); ++k) f.byname.insert(texthash(f.names[k]), k);
   // A listing of a settled folder that the file does not hold yet is worth
   // writing: the next run need not list the folder again.
-  if (!f.listed || !f.before || f.before->time >= runstart_ - kSettleSeconds ||
-      folder == recordsfolder())
-    return;
+  if (!f.listed || !f.before || !settledat(f.before->time) || folder == recordsfolder()) return;
   auto recorded = recordedfolders_.find(folder);
   if (recorded == recordedfolders_.end() || !recorded->second.settled ||
       recorded->second.stamp != *f.before)
@@ -788,7 +786,7 @@ bool IncrementalBuild::listedfile(std::string_view path) {
   const FolderFiles& f = lastfolder_->second;
   if (f.trusted) return true;
   std::string_view name = path.substr(slash + 1);
-  return f.listed && f.byname.find(texthash(name), [&](uint32_t k) { return f.names[k] == name; });
+  return holds(f, name);
 }
 
 bool IncrementalBuild::outputthere(const PageRecord& p) {
@@ -922,7 +920,7 @@ uint32_t IncrementalBuild::inputindex(const Input& in) {
     std::optional<platform::Entry> e = in.before;
     if (!e) e = look(path).entry;
     bool file = e && !(e->attributes & platform::kFolder);
-    restamp(i, file ? stampof(*e) : Stamp{}, file && seconds(*e) < runstart_ - kSettleSeconds);
+    restamp(i, file ? stampof(*e) : Stamp{}, file && settledat(seconds(*e)));
   }
   checked_[i] = epoch_;
   same_[i] = 1;
@@ -987,8 +985,7 @@ std::optional<IncrementalBuild::WalkRecord> IncrementalBuild::walkrecord(
   WalkRecord w{fragmentroot, sourceroot, {}, trace.candidates};
   for (const WalkTrace::Folder& d : trace.folders) {
     if (!d.entry || !(d.entry->attributes & platform::kFolder)) return std::nullopt;
-    w.folders.push_back(
-        {d.path, stampof(*d.entry), seconds(*d.entry) < runstart_ - kSettleSeconds});
+    w.folders.push_back({d.path, stampof(*d.entry), settledat(seconds(*d.entry))});
   }
   return w;
 }
@@ -1130,6 +1127,14 @@ std::string IncrementalBuild::serialise() const {
   return out;
 }
 
+bool IncrementalBuild::settledat(int64_t time) const {
+  return time < runstart_ - kSettleSeconds;
+}
+
+bool IncrementalBuild::holds(const FolderFiles& f, std::string_view name) {
+  return f.listed && f.byname.find(texthash(name), [&](uint32_t k) { return f.names[k] == name; });
+}
+
 std::string_view IncrementalBuild::recordsfolder() const {
   std::string_view file = file_;
   return file.substr(0, file.rfind('\\'));
@@ -1141,8 +1146,7 @@ void IncrementalBuild::settlefolders() {
     if (f.trusted) {
       outputfolders_.emplace(folder, recordedfolders_.at(folder));
     } else if (f.listed && f.before && folder != recordsfolder()) {
-      outputfolders_.emplace(folder,
-                             FolderStamp{*f.before, f.before->time < runstart_ - kSettleSeconds});
+      outputfolders_.emplace(folder, FolderStamp{*f.before, settledat(f.before->time)});
     }
   }
   std::string scratch;
@@ -1157,10 +1161,7 @@ void IncrementalBuild::settlefolders() {
     if (slash == std::string_view::npos) continue;
     auto it = filesin_.find(path.substr(0, slash));
     if (it == filesin_.end() || it->second.trusted || !outputfolders_.contains(it->first)) continue;
-    const FolderFiles& f = it->second;
-    std::string_view name = path.substr(slash + 1);
-    if (!f.byname.find(texthash(name), [&](uint32_t k) { return f.names[k] == name; }))
-      live_[n] = 0;
+    if (!holds(it->second, path.substr(slash + 1))) live_[n] = 0;
   }
 }
 

@@ -304,6 +304,11 @@ class IncrementalBuild {
   /// The folder of the record file, whose every save changes it: it is
   /// listed each time.
   std::string_view recordsfolder() const;
+  /// True when f's listing holds name as a file.
+  static bool holds(const FolderFiles& f, std::string_view name);
+  /// True when a stamp of this time can no longer change within its second
+  /// unseen: it is older than the run's start by the settling time.
+  bool settledat(int64_t time) const;
   std::map<std::string, FolderStamp, std::less<>> outputfolders_;  // to the file
   std::map<std::string, FolderFiles, std::less<>> filesin_;
   const std::pair<const std::string, FolderFiles>* lastfolder_ = nullptr;
